@@ -1,0 +1,77 @@
+// How long the money command's scan takes against simply reading the save
+// once: the scan should cost little more than the read.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "SaveBuilder.h"
+#include "savefile/Money.h"
+#include "savefile/SaveFile.h"
+#include "savefile/modFunction.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One save per size, with noise and its only money block at the end of the
+// window, so the scan walks every candidate.
+const fs::path& saveOf(std::int64_t size) {
+    static std::map<std::int64_t, fs::path> made;
+    auto& path = made[size];
+    if (path.empty()) {
+        path = fs::temp_directory_path() / ("scan-bench-" + std::to_string(size) + ".sav");
+        SaveBuilder save(static_cast<std::size_t>(size));
+        save.noise(11).moneyBlock(kMoneyScan.last(static_cast<std::int32_t>(size)), 200);
+        save.writeTo(path);
+    }
+    return path;
+}
+
+void ReadOnce(benchmark::State& state) {
+    const auto& path = saveOf(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        ByteWindow all = save->readWindow(0, state.range(0));
+        benchmark::DoNotOptimize(all.bytes().data());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void MoneyScan(benchmark::State& state) {
+    const auto& path = saveOf(state.range(0));
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        const ScanResult r = forwardScan(*save, length, kMoneyScan, kMoneyBlock);
+        if (!r.found()) state.SkipWithError("no money block");
+        benchmark::DoNotOptimize(r.offset);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The same candidates tested one by one, as the format describes the scan.
+void MoneyScanEveryCandidate(benchmark::State& state) {
+    const auto& path = saveOf(state.range(0));
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        const std::int64_t last = kMoneyScan.last(length);
+        const ByteWindow bytes = readCandidates(*save, kMoneyScan.start, last, kMoneyBlock.size());
+        std::int64_t found = -1;
+        for (std::int64_t o = kMoneyScan.start; o <= last && found < 0; ++o)
+            if (CheckMoneyPos(bytes, o)) found = o;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+constexpr std::int64_t k64KiB = 64 << 10, k64MiB = 64 << 20;
+
+}  // namespace
+
+BENCHMARK(ReadOnce)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MoneyScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MoneyScanEveryCandidate)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

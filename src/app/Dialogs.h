@@ -1,0 +1,27 @@
+#pragma once
+// Every message box and input prompt goes through this interface, so windows
+// can be driven headless with scripted answers.
+
+#include <QString>
+
+class QWidget;
+
+inline const QString kMessageTitle = QStringLiteral("Quen剑三修改器");
+
+class Dialogs {
+public:
+    enum class Icon { None, Information, Error };
+
+    virtual ~Dialogs() = default;
+    // A modal message box with one OK button.
+    virtual void showMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
+    // A modal text prompt with OK and Cancel; Cancel gives an empty text.
+    virtual QString askText(QWidget* parent, const QString& title, const QString& prompt) = 0;
+};
+
+// The real boxes of the toolkit.
+class QtDialogs final : public Dialogs {
+public:
+    void showMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
+    QString askText(QWidget* parent, const QString& title, const QString& prompt) override;
+};

@@ -1,0 +1,21 @@
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include "app/Dialogs.h"
+
+void QtDialogs::showMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) {
+    const QMessageBox::Icon kind = icon == Icon::Error         ? QMessageBox::Critical
+                                   : icon == Icon::Information ? QMessageBox::Information
+                                                               : QMessageBox::NoIcon;
+    // The texts break lines with a lone carriage return, which a label does not show as a break.
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(kind, title, shown, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString QtDialogs::askText(QWidget* parent, const QString& title, const QString& prompt) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
+    return ok ? answer : QString();
+}

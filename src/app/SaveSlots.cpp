@@ -1,0 +1,50 @@
+#include "app/SaveSlots.h"
+
+#include <limits>
+
+std::string normaliseGameFolder(std::string_view typed) {
+    std::string folder(typed);
+    if (folder.empty() || folder.back() != paths::kSeparator) folder += paths::kSeparator;
+    return folder;
+}
+
+bool checkGameFolder(SaveSelection& selection, std::string_view typed) {
+    selection.GameFolder = normaliseGameFolder(typed);
+    return paths::saveFolder(selection).has_value();
+}
+
+std::vector<int> listSlots(const SaveSelection& selection) {
+    std::vector<int> slots;
+    const auto folder = paths::saveFolder(selection);
+    if (!folder) return slots;
+    for (int n = 0; n < kSlotCount; ++n) {
+        if (fsl::findChild(*folder, slotFileName(n))) slots.push_back(n);
+    }
+    return slots;
+}
+
+std::string slotFileName(int slot) { return std::to_string(slot) + ".sav"; }
+
+SlotChoice chooseSlot(SaveSelection& selection, int slot) {
+    const fsl::Path backups = paths::backupFolder(selection);
+    const bool haveBackupFolder = fsl::exists(backups) || fsl::createFolder(backups);
+
+    selection.SaveFileName = slotFileName(slot);
+    const fsl::Path save = paths::savePath(selection);
+    if (!fsl::exists(save)) {
+        selection.SaveLength = 0;
+        return SlotChoice::SaveMissing;
+    }
+    // A save can't reach 2 GiB; the clamp only keeps the 32-bit field defined.
+    const auto size = fsl::fileSize(save).value_or(0);
+    selection.SaveLength = static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+
+    if (!haveBackupFolder || !fsl::replaceWithCopy(save, paths::backupPath(selection))) return SlotChoice::BackupFailed;
+    return SlotChoice::BackedUp;
+}
+
+RestoreResult restoreSlot(const SaveSelection& selection) {
+    const fsl::Path backup = paths::backupPath(selection);
+    if (!fsl::exists(backup)) return RestoreResult::NoBackup;
+    return fsl::replaceWithCopy(backup, paths::savePath(selection)) ? RestoreResult::Restored : RestoreResult::Failed;
+}

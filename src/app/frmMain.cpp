@@ -1,0 +1,304 @@
+#include "app/frmMain.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include "app/SaveSlots.h"
+#include "app/Twips.h"
+#include "savefile/Compendium.h"
+#include "savefile/Money.h"
+
+namespace {
+
+using Icon = Dialogs::Icon;
+
+// Selects its whole text whenever it receives the focus, by mouse too: the
+// press that follows the focus would otherwise put a caret in its place.
+class SelectAllLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        QTimer::singleShot(0, this, &QLineEdit::selectAll);
+    }
+};
+
+constexpr int kLabelLeft = 120, kLabelWidth = 1200;
+constexpr int kFieldLeft = 1380, kFieldWidth = 2355;
+constexpr int kButtonLeft = 3780, kButtonWidth = 900;
+constexpr int kRowHeight = 300, kComboHeight = 315;
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString moneyMessage(MoneyResult result, Icon& icon) {
+    icon = Icon::Error;
+    switch (result) {
+        case MoneyResult::Written: icon = Icon::Information; return QStringLiteral("修改成功！");
+        case MoneyResult::NotFound: return QStringLiteral("未能发现保存金钱的地址！");
+        case MoneyResult::TooLargeFor255:
+            return QStringLiteral("数值太大了！您只有在当前金钱大于255后才能改至255以上数值。");
+        case MoneyResult::TooLargeFor65535:
+            return QStringLiteral("数值太大了！您只有在当前金钱大于65535后才能改至65535以上数值。");
+        case MoneyResult::TooMuch: icon = Icon::Information; return QStringLiteral("这么多钱您怎么花得完呀！");
+        case MoneyResult::MoneyBeyondRange:
+            icon = Icon::Information;
+            return QStringLiteral("您的金钱已超过16777215，无法再修改。");
+        case MoneyResult::BadAmount: return QStringLiteral("请输入0至2147483647之间的金钱数值！");
+        case MoneyResult::CannotOpen: return QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。");
+        case MoneyResult::ReadFailed: return QStringLiteral("未能读取金钱数值！存档文件可能已被改动，没有作任何修改。");
+        case MoneyResult::WriteFailed: return QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。");
+        case MoneyResult::NothingToScan: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), session_(std::move(session)), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quen剑三存档文件全功能修改器"));
+    buildControls();
+    setFocusOrder();
+
+    connect(cmdTest, &QPushButton::clicked, this, &frmMain::cmdTest_Click);
+    connect(cmdRecover, &QPushButton::clicked, this, &frmMain::cmdRecover_Click);
+    connect(cmdName, &QPushButton::clicked, this, &frmMain::cmdName_Click);
+    connect(cmdPer, &QPushButton::clicked, this, &frmMain::cmdPer_Click);
+    connect(cmdMoney, &QPushButton::clicked, this, &frmMain::cmdMoney_Click);
+    connect(cmdFaBao, &QPushButton::clicked, this, &frmMain::cmdFaBao_Click);
+    connect(cmdMon, &QPushButton::clicked, this, &frmMain::cmdMon_Click);
+    connect(cmdItem, &QPushButton::clicked, this, &frmMain::cmdItem_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(mnuUse, &QAction::triggered, this, &frmMain::mnuUse_Click);
+    connect(mnuMenber, &QAction::triggered, this, &frmMain::mnuMenber_Click);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, cmdExit, &QPushButton::click);
+
+    trackChoice(combName, session_->nameChoice);
+    trackChoice(combPer, session_->attributeChoice);
+    trackChoice(combNum, slotEntry_);
+    connect(combNum, &QComboBox::activated, this, &frmMain::combNum_Click);
+
+    txtPath->setFocus();
+    txtPath->selectAll();
+}
+
+void frmMain::buildControls() {
+    auto* client = new QWidget(this);
+    client->setFixedSize(twips(4785), twips(3465));
+    setCentralWidget(client);
+
+    auto label = [client](const char* name, const QString& text, int top, int width = kLabelWidth) {
+        auto* l = new QLabel(text, client);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(twipsRect(kLabelLeft, top, width, kRowHeight));
+        return l;
+    };
+    auto button = [client](const char* name, const QString& text, const QString& accessible, int left, int top,
+                           int width = kButtonWidth) {
+        auto* b = new QPushButton(text, client);
+        b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(accessible);
+        b->setAutoDefault(false);
+        b->setGeometry(twipsRect(left, top, width, kRowHeight));
+        return b;
+    };
+    auto combo = [client](const char* name, const QString& accessible, int top) {
+        auto* c = new QComboBox(client);
+        c->setObjectName(QLatin1String(name));
+        c->setAccessibleName(accessible);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);  // typing never adds an entry
+        c->setCompleter(nullptr);
+        c->setGeometry(twipsRect(kFieldLeft, top, kFieldWidth, kComboHeight));
+        return c;
+    };
+
+    labPath = label("labPath", QStringLiteral("游戏目录"), 120);
+    txtPath = new SelectAllLineEdit(QStringLiteral("请在此键入游戏安装目录"), client);
+    txtPath->setObjectName(QStringLiteral("txtPath"));
+    txtPath->setAccessibleName(labPath->text());
+    txtPath->setGeometry(twipsRect(kFieldLeft, 120, kFieldWidth, kRowHeight));
+    cmdTest = button("cmdTest", QStringLiteral("检查"), QStringLiteral("检查游戏目录"), kButtonLeft, 120);
+
+    labNum = label("labNum", QStringLiteral("选择存档"), 480);
+    combNum = combo("combNum", labNum->text(), 480);
+    cmdRecover = button("cmdRecover", QStringLiteral("恢复"), QStringLiteral("恢复存档"), kButtonLeft, 480);
+
+    labName = label("labName", QStringLiteral("修改主角姓名"), 840);
+    combName = combo("combName", labName->text(), 840);
+    cmdName = button("cmdName", QStringLiteral("修改…"), labName->text(), kButtonLeft, 840);
+
+    labMoney = label("labMoney", QStringLiteral("修改金钱"), 1200);
+    txtMoney = new QLineEdit(client);
+    txtMoney->setObjectName(QStringLiteral("txtMoney"));
+    txtMoney->setAccessibleName(labMoney->text());
+    txtMoney->setGeometry(twipsRect(kFieldLeft, 1200, kFieldWidth, kRowHeight));
+    cmdMoney = button("cmdMoney", QStringLiteral("执行"), labMoney->text(), kButtonLeft, 1200);
+
+    labPer = label("labPer", QStringLiteral("修改主角能力"), 1560);
+    combPer = combo("combPer", labPer->text(), 1560);
+    cmdPer = button("cmdPer", QStringLiteral("修改…"), labPer->text(), kButtonLeft, 1560);
+
+    // These two rows have no field, so their labels may use the room up to the button.
+    constexpr int kWideLabel = kFieldLeft - kLabelLeft;
+    labFaBao = label("labFaBao", QStringLiteral("修改法宝经验值"), 1920, kWideLabel);
+    cmdFaBao = button("cmdFaBao", QStringLiteral("执行"), labFaBao->text(), kFieldLeft, 1920);
+    labMon = label("labMon", QStringLiteral("修改神魔异事录"), 2280, kWideLabel);
+    cmdMon = button("cmdMon", QStringLiteral("执行"), labMon->text(), kFieldLeft, 2280);
+    labItem = label("labItem", QStringLiteral("修改道具"), 2640);
+    cmdItem = button("cmdItem", QStringLiteral("修改…"), labItem->text(), kFieldLeft, 2640);
+
+    cmdExit = button("cmdExit", QStringLiteral("退出"), QStringLiteral("退出"), 1680, 3060, 1200);
+
+    for (QPushButton* b : {cmdRecover, cmdName, cmdMoney, cmdPer, cmdFaBao, cmdItem, cmdMon}) b->setEnabled(false);
+    for (std::string_view name : kProtagonists) {
+        combName->addItem(qs(name));
+        combPer->addItem(qs(name));
+    }
+    combName->setCurrentIndex(-1);
+    combPer->setCurrentIndex(-1);
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("帮助"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuUse = mnuHelp->addAction(QStringLiteral("使用方法"));
+    mnuUse->setObjectName(QStringLiteral("mnuUse"));
+    mnuMenber = mnuHelp->addAction(QStringLiteral("制作成员"));
+    mnuMenber->setObjectName(QStringLiteral("mnuMenber"));
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmMain::setFocusOrder() {
+    const QWidget* order[] = {txtPath, combNum, combPer,  cmdPer,  txtMoney,   cmdMoney, cmdFaBao,
+                              cmdItem, combName, cmdName, cmdTest, cmdRecover, cmdExit,  cmdMon};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+}
+
+void frmMain::trackChoice(QComboBox* combo, int& choice) {
+    connect(combo, &QComboBox::activated, this, [&choice](int index) { choice = index; });
+    connect(combo->lineEdit(), &QLineEdit::textEdited, this, [&choice] { choice = -1; });
+}
+
+void frmMain::tell(const QString& text, Icon icon) { dialogs_.showMessage(this, kMessageTitle, text, icon); }
+
+bool frmMain::requireProtagonist(int choice) {
+    if (choice >= 0) return true;
+    tell(QStringLiteral("请先选择主角吧！"), Icon::Information);
+    return false;
+}
+
+bool frmMain::requireSlot() {
+    if (slotEntry_ >= 0) return true;
+    tell(QStringLiteral("没有存档被选择！"), Icon::Error);
+    return false;
+}
+
+void frmMain::cmdTest_Click() {
+    if (!checkGameFolder(session_->selection, txtPath->text().toStdString())) {
+        tell(QStringLiteral("未找到存档文件目录！请确认路径是否正确。"), Icon::Error);
+        return;
+    }
+    tell(QStringLiteral("路径正确！"), Icon::Information);
+    combNum->clear();
+    slotEntry_ = -1;
+    slots_ = listSlots(session_->selection);
+    for (int slot : slots_) combNum->addItem(QStringLiteral("存档%1").arg(slot));
+    combNum->setCurrentIndex(-1);
+    for (QPushButton* b : {cmdRecover, cmdName, cmdMoney, cmdPer, cmdFaBao, cmdItem, cmdMon}) b->setEnabled(true);
+}
+
+void frmMain::combNum_Click(int index) {
+    if (index < 0 || index >= static_cast<int>(slots_.size())) return;
+    switch (chooseSlot(session_->selection, slots_[static_cast<std::size_t>(index)])) {
+        case SlotChoice::BackedUp: break;
+        case SlotChoice::SaveMissing: tell(QStringLiteral("未能找到该存档文件！"), Icon::Error); break;
+        case SlotChoice::BackupFailed:
+            tell(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"), Icon::Error);
+            break;
+    }
+}
+
+void frmMain::cmdRecover_Click() {
+    if (slotEntry_ < 0) return;
+    switch (restoreSlot(session_->selection)) {
+        case RestoreResult::NoBackup: tell(QStringLiteral("没有该位置记录的备份！"), Icon::Information); break;
+        case RestoreResult::Restored: tell(QStringLiteral("恢复成功！"), Icon::Information); break;
+        case RestoreResult::Failed: tell(QStringLiteral("未能成功恢复！"), Icon::Error); break;
+    }
+}
+
+void frmMain::cmdName_Click() {
+    if (!requireProtagonist(session_->nameChoice) || !requireSlot()) return;
+}
+
+void frmMain::cmdPer_Click() {
+    if (!requireProtagonist(session_->attributeChoice) || !requireSlot()) return;
+}
+
+void frmMain::cmdMoney_Click() {
+    if (!requireSlot()) return;
+    Icon icon = Icon::None;
+    const QString text = moneyMessage(runMoneyCommand(session_->selection, txtMoney->text().toStdString()), icon);
+    if (!text.isEmpty()) tell(text, icon);
+}
+
+void frmMain::cmdFaBao_Click() {
+    if (!requireSlot()) return;
+}
+
+void frmMain::cmdItem_Click() {
+    if (!requireSlot()) return;
+}
+
+void frmMain::cmdMon_Click() {
+    switch (fillCompendium(session_->selection)) {
+        case CompendiumResult::Filled: tell(QStringLiteral("神魔异事录修改成功！"), Icon::Information); break;
+        case CompendiumResult::CannotOpen:
+            tell(QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。"), Icon::Error);
+            break;
+        case CompendiumResult::WriteFailed:
+            tell(QStringLiteral("写入Fame.dat文件失败！神魔异事录没有被修改。"), Icon::Error);
+            break;
+    }
+}
+
+QString frmMain::usageText() {
+    const QChar br(13);
+    return QStringLiteral("本修改器在游戏1.0零售版上测试通过。如果您在使用中发现错误，请告诉我们。") + br + br +
+           QStringLiteral("首先键入游戏安装的目录，按“检查”按钮。如果正确，则可以对游戏的存档进行修改。") +
+           QStringLiteral("由于修改技术有限，修改的过程中及修改之后都有可能导致读盘错误。但是请放心，您修改过的存档都有备份。"
+                          "备份目录在游戏安装目录下的Back-Up子目录中。您也可以在选中欲恢复的记录后单击“恢复”按钮恢复。") +
+           br + QStringLiteral("选择一个主角姓名之后，您可以单击“修改”按钮将姓名修改为游戏开发者设定的一些特殊姓名。") + br +
+           QStringLiteral("修改金钱时要注意只有在金钱大于255后才能改成256至65535之间的值，同样，必须在金钱大于65535后才能改成"
+                          "65536至16777215之间的值。") +
+           br +
+           QStringLiteral("由于人物属性值保存方法至今仍没能完全破解，如果您想修改人物属性，请先记录下欲修改的人物的经验值、等级、"
+                          "最大灵力值、最大体力值以及力量值以等待输入。") +
+           br + QStringLiteral("修改法宝经验值可以为您将选定法宝的经验值改为最大") + br +
+           QStringLiteral("修改神魔异事录可以为您改出神魔异事录中所有怪物的资料。") + br +
+           QStringLiteral("同样由于技术的限制，修改道具只能做到将当前已有的道具修改为所需的道具。而且，因为工作量太大，"
+                          "目前只提供将恢复用道具修改为所需道具的功能。");
+}
+
+QString frmMain::creditsText() {
+    const QChar br(13);
+    return QStringLiteral("存档分析：存档修改小组") + br + QStringLiteral("程序设计：存档修改小组") + br +
+           QStringLiteral("测试：热心的玩家们") + br + br + QStringLiteral("感谢所有报告错误的朋友！");
+}
+
+void frmMain::mnuUse_Click() { dialogs_.showMessage(this, QStringLiteral("使用方法"), usageText(), Icon::Information); }
+
+void frmMain::mnuMenber_Click() {
+    dialogs_.showMessage(this, QStringLiteral("Quen剑三修改器制作成员介绍"), creditsText(), Icon::None);
+}

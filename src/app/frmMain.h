@@ -1,0 +1,85 @@
+#pragma once
+// The main window: one command per row, the slot list and the two
+// protagonist lists, and the gates that keep editors from opening before the
+// choices they need are made.
+
+#include <QMainWindow>
+#include <memory>
+#include <vector>
+
+#include "app/Dialogs.h"
+#include "app/Session.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    [[nodiscard]] static QString usageText();
+    [[nodiscard]] static QString creditsText();
+
+    [[nodiscard]] const Session& session() const { return *session_; }
+    // The chosen entry of the slot list, -1 for none.
+    [[nodiscard]] int chosenSlotEntry() const { return slotEntry_; }
+
+    QLabel* labPath;
+    QLabel* labNum;
+    QLabel* labName;
+    QLabel* labMoney;
+    QLabel* labPer;
+    QLabel* labFaBao;
+    QLabel* labMon;
+    QLabel* labItem;
+    QLineEdit* txtPath;
+    QLineEdit* txtMoney;
+    QComboBox* combNum;
+    QComboBox* combName;
+    QComboBox* combPer;
+    QPushButton* cmdTest;
+    QPushButton* cmdRecover;
+    QPushButton* cmdName;
+    QPushButton* cmdMoney;
+    QPushButton* cmdPer;
+    QPushButton* cmdFaBao;
+    QPushButton* cmdMon;
+    QPushButton* cmdItem;
+    QPushButton* cmdExit;
+    QMenu* mnuHelp;
+    QAction* mnuUse;
+    QAction* mnuMenber;
+
+private:
+    void cmdTest_Click();
+    void combNum_Click(int index);
+    void cmdRecover_Click();
+    void cmdName_Click();
+    void cmdPer_Click();
+    void cmdMoney_Click();
+    void cmdFaBao_Click();
+    void cmdMon_Click();
+    void cmdItem_Click();
+    void mnuUse_Click();
+    void mnuMenber_Click();
+
+    void buildControls();
+    void setFocusOrder();
+    // A choice is made by picking an entry (mouse or arrow keys); typing into
+    // the text part withdraws it.
+    void trackChoice(QComboBox* combo, int& choice);
+
+    void tell(const QString& text, Dialogs::Icon icon);
+    [[nodiscard]] bool requireProtagonist(int choice);
+    [[nodiscard]] bool requireSlot();
+
+    std::shared_ptr<Session> session_;
+    Dialogs& dialogs_;
+    std::vector<int> slots_;  // slot number of each entry of combNum
+    int slotEntry_ = -1;
+};

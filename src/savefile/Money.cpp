@@ -1,0 +1,86 @@
+#include "savefile/Money.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Offsets of the money bytes from the start of the money block.
+constexpr std::int64_t kByte1 = 53;  // least significant; written, never read
+constexpr std::int64_t kByte2 = 54;
+constexpr std::int64_t kByte3 = 55;
+constexpr std::int64_t kByte4 = 56;  // most significant; read, never written
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+double roundHalfToEven(double x) {
+    const double down = std::floor(x);
+    const double rest = x - down;
+    if (rest > 0.5) return down + 1;
+    if (rest < 0.5) return down;
+    return std::fmod(down, 2.0) == 0.0 ? down : down + 1;
+}
+
+bool writeBytes(SaveFile& save, std::int64_t o, std::initializer_list<std::uint32_t> bytes) {
+    std::int64_t at = o + kByte1;
+    for (std::uint32_t b : bytes) {
+        if (!save.write(at++, 1, b)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseAmount(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    const double rounded = roundHalfToEven(value);
+    if (rounded < 0 || rounded > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int64_t>(rounded);
+}
+
+MoneyResult ChangeMoney(SaveFile& save, std::int64_t o, std::string_view amountText) {
+    const auto byte2 = save.read(o + kByte2, 1);
+    const auto byte3 = save.read(o + kByte3, 1);
+    const auto byte4 = save.read(o + kByte4, 1);
+    if (!byte2 || !byte3 || !byte4) return MoneyResult::ReadFailed;
+    if (*byte4 != 0) return MoneyResult::MoneyBeyondRange;
+
+    const auto amount = parseAmount(amountText);
+    if (!amount) return MoneyResult::BadAmount;
+    const auto v = static_cast<std::uint32_t>(*amount);
+
+    bool ok = false;
+    if (*byte3 != 0) {
+        if (v > 16777215) return MoneyResult::TooMuch;
+        const std::uint32_t high = v / 65536;
+        const std::uint32_t mid = (v - high * 65536) / 256;
+        const std::uint32_t low = v - high * 65536 - mid * 256;
+        ok = writeBytes(save, o, {low, mid, high});
+    } else if (*byte2 != 0) {
+        if (v > 65535) return MoneyResult::TooLargeFor65535;
+        ok = writeBytes(save, o, {v % 256, v / 256});
+    } else {
+        if (v > 255) return MoneyResult::TooLargeFor255;
+        ok = writeBytes(save, o, {v});
+    }
+    return ok ? MoneyResult::Written : MoneyResult::WriteFailed;
+}
+
+MoneyResult runMoneyCommand(const SaveSelection& selection, std::string_view amountText) {
+    auto save = SaveFile::open(paths::savePath(selection));
+    if (!save) return MoneyResult::CannotOpen;
+    const ScanResult block = forwardScan(*save, selection.SaveLength, kMoneyScan, kMoneyBlock);
+    switch (block.status) {
+        case ScanStatus::NothingToScan: return MoneyResult::NothingToScan;
+        case ScanStatus::NotFound: return MoneyResult::NotFound;
+        case ScanStatus::Found: break;
+    }
+    return ChangeMoney(*save, block.offset, amountText);
+}

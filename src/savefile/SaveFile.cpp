@@ -1,0 +1,26 @@
+#include "savefile/SaveFile.h"
+
+#include <array>
+
+std::optional<SaveFile> SaveFile::open(const fsl::Path& path) {
+    auto file = fsl::File::openExisting(path);
+    if (!file) return std::nullopt;
+    return SaveFile(std::move(*file));
+}
+
+std::optional<std::uint32_t> SaveFile::read(std::int64_t offset, int width) const {
+    return readWindow(offset, width).value(offset, width);
+}
+
+bool SaveFile::write(std::int64_t offset, int width, std::uint32_t value) {
+    if (width != 1 && width != 2 && width != 4) return false;
+    const auto size = file_.size();
+    if (!size || offset < 0 || offset > *size - width) return false;
+    std::array<std::uint8_t, 4> bytes{};
+    for (int i = 0; i < width; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return file_.write(offset, std::span(bytes.data(), static_cast<std::size_t>(width)));
+}
+
+ByteWindow SaveFile::readWindow(std::int64_t first, std::int64_t length) const {
+    return ByteWindow(first, file_.readUpTo(first, length));
+}

@@ -1,0 +1,27 @@
+#pragma once
+// An open save file. It opens existing files only and never creates,
+// truncates or enlarges one: a read past the current end gives no value and a
+// write that would reach past it is refused.
+
+#include <cstdint>
+#include <optional>
+
+#include "savefile/ByteWindow.h"
+#include "savefile/FileSystem.h"
+
+class SaveFile {
+public:
+    [[nodiscard]] static std::optional<SaveFile> open(const fsl::Path& path);
+
+    // Little-endian value of `width` bytes (1, 2 or 4) at `offset`.
+    [[nodiscard]] std::optional<std::uint32_t> read(std::int64_t offset, int width) const;
+    // Stores the low `width` bytes of `value`, little-endian, in place.
+    [[nodiscard]] bool write(std::int64_t offset, int width, std::uint32_t value);
+
+    // The bytes [first, first + length), clipped to the file's current end.
+    [[nodiscard]] ByteWindow readWindow(std::int64_t first, std::int64_t length) const;
+
+private:
+    explicit SaveFile(fsl::File file) : file_(std::move(file)) {}
+    fsl::File file_;
+};

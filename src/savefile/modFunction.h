@@ -1,0 +1,61 @@
+#pragma once
+// The scanning routines every editor shares: a save has no directory, so each
+// record is found by a byte signature at candidate offsets inside a window
+// derived from the save's recorded length.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "savefile/ByteWindow.h"
+#include "savefile/SaveFile.h"
+
+// A fixed byte pattern. `anchor` indexes a byte that is rare in saves; the
+// scan looks for that byte first and compares the whole pattern only there.
+struct Signature {
+    std::span<const std::uint8_t> bytes;
+    std::size_t anchor;
+    [[nodiscard]] std::int64_t size() const { return static_cast<std::int64_t>(bytes.size()); }
+};
+
+// The money block opens with four 32-bit values: 0, 0, 4561, 1.
+inline constexpr std::array<std::uint8_t, 16> kMoneyBlockBytes{
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD1, 0x11, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+inline constexpr Signature kMoneyBlock{kMoneyBlockBytes, 8};
+
+// Candidates run from `start` to the recorded length - margin - 1.
+struct ScanWindow {
+    std::int64_t start;
+    std::int64_t margin;
+    [[nodiscard]] std::int64_t last(std::int32_t saveLength) const { return saveLength - margin - 1; }
+};
+
+enum class ScanStatus {
+    Found,          // `offset` is the lowest candidate that matched
+    NotFound,       // every candidate was tested, up to the last; the caller reports it
+    NothingToScan,  // the window is empty (a short save, or no length recorded): silent
+};
+
+struct ScanResult {
+    ScanStatus status;
+    std::int64_t offset = -1;
+    [[nodiscard]] bool found() const { return status == ScanStatus::Found; }
+};
+
+// Tests the candidates first, first + 1, ..., last against bytes already read.
+// A candidate whose pattern would reach past the bytes held does not match.
+[[nodiscard]] ScanResult findForward(const ByteWindow& bytes, std::int64_t first, std::int64_t last,
+                                     const Signature& signature);
+
+// The bytes needed to test every candidate first..last of a pattern of
+// `patternSize` bytes, read from the file in one go.
+[[nodiscard]] ByteWindow readCandidates(const SaveFile& save, std::int64_t first, std::int64_t last,
+                                        std::int64_t patternSize);
+
+// Reads the window once and scans it.
+[[nodiscard]] ScanResult forwardScan(const SaveFile& save, std::int32_t saveLength, ScanWindow window,
+                                     const Signature& signature);
+
+// True when the money-block signature stands at `offset`. Compares the four
+// 32-bit values in order and stops at the first that differs.
+[[nodiscard]] bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset);

@@ -1,0 +1,365 @@
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "SaveBuilder.h"
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+#include "WindowTest.h"
+#include "app/SaveSlots.h"
+#include "app/frmMain.h"
+#include "savefile/FileSystem.h"
+
+namespace fs = std::filesystem;
+using Icon = Dialogs::Icon;
+
+namespace {
+
+const QString kPathOk = QStringLiteral("路径正确！");
+const QString kNoSlot = QStringLiteral("没有存档被选择！");
+const QString kNoHero = QStringLiteral("请先选择主角吧！");
+
+class MainWindow : public ::testing::Test {
+protected:
+    TempDir dir;
+    GameFolderBuilder game{dir.path()};
+    std::shared_ptr<Session> session = std::make_shared<Session>();
+    ScriptedDialogs dialogs;
+    std::unique_ptr<frmMain> w;
+
+    void SetUp() override {
+        w = std::make_unique<frmMain>(session, dialogs);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+
+    void checkFolder(const QString& typed) {
+        retype(w->txtPath, typed);
+        QTest::mouseClick(w->cmdTest, Qt::LeftButton);
+    }
+    void checkFolder() { checkFolder(QString::fromStdString(dir.typed())); }
+
+    std::vector<ShownMessage> press(QPushButton* button) {
+        dialogs.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        return dialogs.messages();
+    }
+
+    QStringList entries(QComboBox* combo) const {
+        QStringList list;
+        for (int i = 0; i < combo->count(); ++i) list << combo->itemText(i);
+        return list;
+    }
+};
+
+TEST_F(MainWindow, ControlsStandAtTheirPlaces) {
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quen剑三存档文件全功能修改器"));
+    EXPECT_EQ(w->centralWidget()->size(), QSize(319, 231));
+    EXPECT_EQ(w->size(), w->minimumSize());
+    EXPECT_EQ(w->size(), w->maximumSize()) << "the window has a fixed size";
+
+    struct Place {
+        const char* name;
+        QRect rect;
+        const char* text;
+        bool enabled;
+    };
+    const Place places[] = {
+        {"labPath", {8, 8, 80, 20}, "游戏目录", true},        {"txtPath", {92, 8, 157, 20}, "请在此键入游戏安装目录", true},
+        {"cmdTest", {252, 8, 60, 20}, "检查", true},          {"labNum", {8, 32, 80, 20}, "选择存档", true},
+        {"combNum", {92, 32, 157, 21}, "", true},             {"cmdRecover", {252, 32, 60, 20}, "恢复", false},
+        {"labName", {8, 56, 80, 20}, "修改主角姓名", true},   {"combName", {92, 56, 157, 21}, "", true},
+        {"cmdName", {252, 56, 60, 20}, "修改…", false},       {"labMoney", {8, 80, 80, 20}, "修改金钱", true},
+        {"txtMoney", {92, 80, 157, 20}, "", true},            {"cmdMoney", {252, 80, 60, 20}, "执行", false},
+        {"labPer", {8, 104, 80, 20}, "修改主角能力", true},   {"combPer", {92, 104, 157, 21}, "", true},
+        {"cmdPer", {252, 104, 60, 20}, "修改…", false},       {"labFaBao", {8, 128, 84, 20}, "修改法宝经验值", true},
+        {"cmdFaBao", {92, 128, 60, 20}, "执行", false},       {"labMon", {8, 152, 84, 20}, "修改神魔异事录", true},
+        {"cmdMon", {92, 152, 60, 20}, "执行", false},         {"labItem", {8, 176, 80, 20}, "修改道具", true},
+        {"cmdItem", {92, 176, 60, 20}, "修改…", false},       {"cmdExit", {112, 204, 80, 20}, "退出", true},
+    };
+    for (const Place& p : places) {
+        auto* widget = w->findChild<QWidget*>(QLatin1String(p.name));
+        ASSERT_NE(widget, nullptr) << p.name;
+        EXPECT_EQ(widget->geometry(), p.rect) << p.name;
+        EXPECT_EQ(widget->isEnabled(), p.enabled) << p.name;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(widget)) text = l->text();
+        if (auto* e = qobject_cast<QLineEdit*>(widget)) text = e->text();
+        if (auto* b = qobject_cast<QPushButton*>(widget)) text = b->text();
+        if (auto* c = qobject_cast<QComboBox*>(widget)) text = c->currentText();
+        EXPECT_EQ(text, QString::fromUtf8(p.text)) << p.name;
+        if (!qobject_cast<QLabel*>(widget)) {
+            EXPECT_FALSE(widget->accessibleName().isEmpty()) << p.name;
+        }
+    }
+    for (QComboBox* c : {w->combName, w->combPer}) {
+        EXPECT_EQ(entries(c), (QStringList{"赛特", "妮可", "卡玛", "李靖"}));
+        EXPECT_EQ(c->currentIndex(), -1);
+    }
+    EXPECT_EQ(w->combNum->count(), 0);
+    EXPECT_EQ(w->mnuHelp->title(), QStringLiteral("帮助"));
+    EXPECT_EQ(w->mnuUse->text(), QStringLiteral("使用方法"));
+    EXPECT_EQ(w->mnuMenber->text(), QStringLiteral("制作成员"));
+}
+
+TEST_F(MainWindow, TabWalksTheFocusOrderAndReselectsThePath) {
+    EXPECT_EQ(QApplication::focusWidget(), w->txtPath);
+    EXPECT_EQ(w->txtPath->selectedText(), w->txtPath->text()) << "typing replaces the initial text";
+    checkFolder();
+    w->txtPath->setText(QStringLiteral("D:\\游戏"));
+    w->txtPath->setFocus();
+
+    auto nameOf = [](QWidget* widget) {
+        while (widget && widget->objectName().isEmpty()) widget = widget->parentWidget();
+        return widget ? widget->objectName() : QString();
+    };
+    QStringList visited;
+    for (int i = 0; i < 14; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << nameOf(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited, (QStringList{"combNum", "combPer", "cmdPer", "txtMoney", "cmdMoney", "cmdFaBao", "cmdItem",
+                                    "combName", "cmdName", "cmdTest", "cmdRecover", "cmdExit", "cmdMon", "txtPath"}));
+    QApplication::processEvents();
+    EXPECT_EQ(w->txtPath->selectedText(), QStringLiteral("D:\\游戏"));
+}
+
+TEST_F(MainWindow, EscapeClosesTheWindow) {
+    QTest::keyClick(w->txtPath, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MainWindow, HelpShowsUsageAndCredits) {
+    w->mnuUse->trigger();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    const ShownMessage usage = dialogs.messages()[0];
+    EXPECT_EQ(usage.title, QStringLiteral("使用方法"));
+    EXPECT_EQ(usage.icon, Icon::Information);
+    EXPECT_FALSE(usage.text.contains(QLatin1Char('\n')));
+    const QStringList lines = usage.text.split(QChar(13));
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_FALSE(lines[0].isEmpty());
+    EXPECT_TRUE(lines[1].isEmpty()) << "two breaks after the first piece";
+    EXPECT_EQ(lines[2], QStringLiteral("首先键入游戏安装的目录，按“检查”按钮。如果正确，则可以对游戏的存档进行修改。"
+                                       "由于修改技术有限，修改的过程中及修改之后都有可能导致读盘错误。但是请放心，"
+                                       "您修改过的存档都有备份。备份目录在游戏安装目录下的Back-Up子目录中。"
+                                       "您也可以在选中欲恢复的记录后单击“恢复”按钮恢复。"));
+    EXPECT_EQ(lines[4], QStringLiteral("修改金钱时要注意只有在金钱大于255后才能改成256至65535之间的值，同样，"
+                                       "必须在金钱大于65535后才能改成65536至16777215之间的值。"));
+    EXPECT_EQ(lines[6], QStringLiteral("修改法宝经验值可以为您将选定法宝的经验值改为最大"));
+    EXPECT_TRUE(lines[8].endsWith(QStringLiteral("目前只提供将恢复用道具修改为所需道具的功能。")));
+
+    dialogs.clear();
+    w->mnuMenber->trigger();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Quen剑三修改器制作成员介绍"));
+    EXPECT_EQ(dialogs.messages()[0].icon, Icon::None);
+}
+
+TEST_F(MainWindow, GatesAskForTheProtagonistFirstThenTheSlot) {
+    game.slot(3, SaveBuilder(100));
+    checkFolder();
+    struct Gate {
+        QPushButton* button;
+        QComboBox* protagonists;  // null where no protagonist is needed
+    };
+    const Gate gates[] = {{w->cmdName, w->combName}, {w->cmdPer, w->combPer}, {w->cmdMoney, nullptr},
+                          {w->cmdFaBao, nullptr},    {w->cmdItem, nullptr}};
+    for (const Gate& g : gates) {
+        const auto first = press(g.button);
+        if (g.protagonists) {
+            EXPECT_EQ(first, std::vector{info(kNoHero)}) << g.button->objectName().toStdString();
+            pickEntry(g.protagonists, 2);
+        }
+        EXPECT_EQ(press(g.button), std::vector{error(kNoSlot)}) << g.button->objectName().toStdString();
+    }
+    // A protagonist chosen in the other list does not count.
+    w->combPer->lineEdit()->clear();
+    typeText(w->combPer->lineEdit(), QStringLiteral("x"));
+    EXPECT_EQ(press(w->cmdPer), std::vector{info(kNoHero)});
+
+    pickEntry(w->combNum, 0);
+    for (QPushButton* b : {w->cmdName, w->cmdFaBao, w->cmdItem}) EXPECT_TRUE(press(b).empty());
+    EXPECT_TRUE(press(w->cmdRecover).size() == 1) << "restore runs once a slot is chosen";
+}
+
+TEST_F(MainWindow, RestoreWithoutAChosenSlotDoesNothing) {
+    checkFolder();
+    EXPECT_TRUE(press(w->cmdRecover).empty());
+}
+
+TEST_F(MainWindow, AFailedCheckChangesNothingButTheFolder) {
+    checkFolder(QString::fromStdString((dir.path() / "nowhere").string()));
+    EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("未找到存档文件目录！请确认路径是否正确。"))});
+    EXPECT_FALSE(w->cmdMoney->isEnabled());
+
+    for (int n : {0, 5, 98, 99}) game.slot(n, SaveBuilder(100));
+    dialogs.clear();
+    checkFolder(QString::fromStdString(dir.typed()) + QLatin1Char(paths::kSeparator));
+    EXPECT_EQ(dialogs.messages(), std::vector{info(kPathOk)});
+    EXPECT_EQ(entries(w->combNum), (QStringList{"存档0", "存档5", "存档98"}));
+    EXPECT_EQ(session->selection.GameFolder, normaliseGameFolder(dir.typed()));
+    pickEntry(w->combNum, 1);
+
+    dialogs.clear();
+    checkFolder(QStringLiteral("/nowhere at all"));
+    EXPECT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(entries(w->combNum), (QStringList{"存档0", "存档5", "存档98"}));
+    EXPECT_TRUE(w->cmdMoney->isEnabled());
+    EXPECT_EQ(session->selection.SaveFileName, "5.sav");
+    EXPECT_EQ(session->selection.GameFolder, normaliseGameFolder("/nowhere at all"));
+}
+
+TEST_F(MainWindow, AnEmptySaveFolderStillUnlocksTheCommands) {
+    checkFolder();
+    EXPECT_EQ(dialogs.messages(), std::vector{info(kPathOk)});
+    EXPECT_EQ(w->combNum->count(), 0);
+    for (QPushButton* b : {w->cmdRecover, w->cmdName, w->cmdMoney, w->cmdPer, w->cmdFaBao, w->cmdItem, w->cmdMon})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_F(MainWindow, ArrowKeysChooseASlotAndTypingWithdrawsTheChoice) {
+    SaveBuilder three(300, 3), five(500, 5);
+    game.slot(3, three).slot(5, five);
+    checkFolder();
+    w->combNum->setFocus();
+    QTest::keyClick(w->combNum, Qt::Key_Down);
+    EXPECT_EQ(w->chosenSlotEntry(), 0);
+    EXPECT_EQ(session->selection.SaveFileName, "3.sav");
+    QTest::keyClick(w->combNum, Qt::Key_Down);
+    EXPECT_EQ(session->selection.SaveFileName, "5.sav");
+    EXPECT_EQ(session->selection.SaveLength, 500);
+    EXPECT_EQ(readFileBytes(game.backupPath(5)), five.data());
+
+    typeText(w->combNum->lineEdit(), QStringLiteral("1"));
+    EXPECT_EQ(w->combNum->count(), 2) << "typing never adds an entry";
+    EXPECT_EQ(w->chosenSlotEntry(), -1);
+    EXPECT_EQ(press(w->cmdMoney), std::vector{error(kNoSlot)});
+    QTest::keyClick(w->combNum->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(w->combNum->count(), 2);
+
+    // Choosing the same entry again is a choice too: it takes a fresh backup.
+    pickEntry(w->combNum, 1);
+    SaveBuilder edited(510, 7);
+    game.slot(5, edited);
+    pickEntry(w->combNum, 1);
+    EXPECT_EQ(session->selection.SaveLength, 510);
+    EXPECT_EQ(readFileBytes(game.backupPath(5)), edited.data());
+}
+
+TEST_F(MainWindow, SlotChoiceReportsAMissingSaveAndAFailedBackup) {
+    game.slot(3, SaveBuilder(100));
+    checkFolder();
+    fs::remove(game.savePath(3));
+    dialogs.clear();
+    pickEntry(w->combNum, 0);
+    EXPECT_EQ(dialogs.takeTexts(), std::vector{QStringLiteral("未能找到该存档文件！")});
+
+    game.slot(3, SaveBuilder(100));
+    fsl::testing::ScopedFailure failure(fsl::testing::Op::Copy);
+    pickEntry(w->combNum, 0);
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].icon, Icon::Error);
+    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(QStringLiteral("未能成功备份该存档！")));
+}
+
+TEST_F(MainWindow, MoneyIsChangedFromTheTextBox) {
+    SaveBuilder save(62000);
+    game.slot(3, save.moneyBlock(57000, 300)).slot(4, SaveBuilder(61096)).slot(5, SaveBuilder(62000));
+    checkFolder();
+    struct Case {
+        int entry;
+        const char* typed;
+        std::vector<ShownMessage> shown;
+    };
+    const Case cases[] = {
+        {0, "65536", {error(QStringLiteral("数值太大了！您只有在当前金钱大于65535后才能改至65535以上数值。"))}},
+        {0, "四百", {error(QStringLiteral("请输入0至2147483647之间的金钱数值！"))}},
+        {0, "400", {info(QStringLiteral("修改成功！"))}},
+        {1, "400", {}},
+        {2, "400", {error(QStringLiteral("未能发现保存金钱的地址！"))}},
+    };
+    for (const Case& c : cases) {
+        pickEntry(w->combNum, c.entry);
+        retype(w->txtMoney, QString::fromUtf8(c.typed));
+        EXPECT_EQ(press(w->cmdMoney), c.shown) << c.typed;
+    }
+    EXPECT_EQ(readFileBytes(game.savePath(3))[57053], 400 % 256);
+    EXPECT_EQ(readFileBytes(game.savePath(3))[57054], 400 / 256);
+
+    pickEntry(w->combNum, 0);
+    fs::remove(game.savePath(3));
+    const auto shown = press(w->cmdMoney);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, Icon::Error);
+    EXPECT_FALSE(fs::exists(game.savePath(3)));
+}
+
+TEST_F(MainWindow, CompendiumNeedsNoSlotAndReportsFailure) {
+    checkFolder();
+    EXPECT_EQ(press(w->cmdMon), std::vector{info(QStringLiteral("神魔异事录修改成功！"))});
+    EXPECT_EQ(fs::file_size(dir.path() / "Fame.dat"), 1002u);
+
+    checkFolder(QString::fromStdString((dir.path() / "gone").string()));
+    const auto shown = press(w->cmdMon);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, Icon::Error);
+    EXPECT_FALSE(fs::exists(dir.path() / "gone"));
+}
+
+TEST_F(MainWindow, RestoreReportsEachOutcome) {
+    SaveBuilder original(100, 1);
+    game.slot(3, original);
+    checkFolder();
+    pickEntry(w->combNum, 0);
+    game.slot(3, SaveBuilder(100, 2));
+    {
+        fsl::testing::ScopedFailure failure(fsl::testing::Op::Rename);
+        EXPECT_EQ(press(w->cmdRecover), std::vector{error(QStringLiteral("未能成功恢复！"))});
+        EXPECT_EQ(readFileBytes(game.savePath(3)), SaveBuilder(100, 2).data());
+    }
+    EXPECT_EQ(press(w->cmdRecover), std::vector{info(QStringLiteral("恢复成功！"))});
+    EXPECT_EQ(readFileBytes(game.savePath(3)), original.data());
+
+    fs::remove(game.backupPath(3));
+    EXPECT_EQ(press(w->cmdRecover), std::vector{info(QStringLiteral("没有该位置记录的备份！"))});
+}
+
+TEST_F(MainWindow, TheSelectionOutlivesTheWindow) {
+    game.slot(3, SaveBuilder(100));
+    checkFolder();
+    pickEntry(w->combName, 1);
+    pickEntry(w->combNum, 0);
+    const std::weak_ptr<Session> watch = session;
+    w.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(session->selection.SaveFileName, "3.sav");
+    EXPECT_EQ(session->nameChoice, 1);
+}
+
+TEST(RealDialogs, AMessageBoxShowsTitleIconAndText) {
+    QtDialogs dialogs;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    ModalWatcher watcher([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    dialogs.showMessage(nullptr, kMessageTitle, QStringLiteral("第一行\r第二行"), Dialogs::Icon::Error);
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_EQ(title, QStringLiteral("Quen剑三修改器"));
+    EXPECT_EQ(text, QStringLiteral("第一行\n第二行"));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "SaveBuilder.h"
+#include "TempDir.h"
+#include "app/SaveSlots.h"
+#include "savefile/Compendium.h"
+
+namespace {
+
+class Compendium : public ::testing::Test {
+protected:
+    TempDir dir;
+    SaveSelection selection{normaliseGameFolder(dir.typed()), "", 0};
+    std::filesystem::path fame = dir.path() / "Fame.dat";
+
+    // What the command leaves: the old bytes with 499 entries of 20 from offset 4.
+    static std::vector<std::uint8_t> filled(std::vector<std::uint8_t> before) {
+        if (before.size() < 1002) before.resize(1002, 0);
+        for (std::size_t at = 4; at <= 1000; at += 2) {
+            before[at] = 0x14;
+            before[at + 1] = 0x00;
+        }
+        return before;
+    }
+};
+
+TEST_F(Compendium, KeepsTheBytesAroundTheEntries) {
+    for (std::size_t size : {2000u, 1002u, 100u, 2u}) {
+        SaveBuilder old(size);
+        old.noise(static_cast<std::uint32_t>(size));
+        old.writeTo(fame);
+        ASSERT_EQ(fillCompendium(selection), CompendiumResult::Filled);
+        EXPECT_EQ(readFileBytes(fame), filled(old.data())) << "a file of " << size << " bytes";
+    }
+}
+
+TEST_F(Compendium, CreatesAMissingFileAndGivesTheSameFileTwice) {
+    ASSERT_EQ(fillCompendium(selection), CompendiumResult::Filled);
+    const auto once = readFileBytes(fame);
+    EXPECT_EQ(once, filled({}));
+    ASSERT_EQ(fillCompendium(selection), CompendiumResult::Filled);
+    EXPECT_EQ(readFileBytes(fame), once);
+}
+
+TEST_F(Compendium, FindsTheFileWhateverItsLetterCase) {
+    SaveBuilder old(1500, 0xEE);
+    old.writeTo(dir.path() / "FAME.DAT");
+    ASSERT_EQ(fillCompendium(selection), CompendiumResult::Filled);
+    EXPECT_EQ(readFileBytes(dir.path() / "FAME.DAT"), filled(old.data()));
+    EXPECT_FALSE(std::filesystem::exists(fame)) << "no second file beside it";
+}
+
+TEST_F(Compendium, ReportsAFolderThatIsGoneOrAFailedWrite) {
+    SaveSelection gone{normaliseGameFolder((dir.path() / "missing").string()), "", 0};
+    EXPECT_EQ(fillCompendium(gone), CompendiumResult::CannotOpen);
+
+    SaveBuilder(2000, 0xAB).writeTo(fame);
+    fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+    EXPECT_EQ(fillCompendium(selection), CompendiumResult::WriteFailed);
+    EXPECT_EQ(readFileBytes(fame), SaveBuilder(2000, 0xAB).data());
+}
+
+}  // namespace

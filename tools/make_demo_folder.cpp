@@ -1,0 +1,62 @@
+// Writes a demo game folder of synthetic saves, so the editor can be tried
+// without the game: make-demo-folder FOLDER
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "SaveBuilder.h"
+#include "savefile/Money.h"
+#include "savefile/modFunction.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kSaveLength = 65536;
+constexpr std::int64_t kMoneyBlockAt = 57344;
+
+struct DemoSlot {
+    int slot;
+    std::uint32_t money;
+    const char* about;
+};
+
+constexpr DemoSlot kSlots[] = {
+    {0, 200, "money 200: amounts up to 255"},
+    {1, 3000, "money 3000: amounts up to 65535"},
+    {2, 70000, "money 70000: amounts up to 16777215"},
+    {3, 20000000, "money 20000000: beyond what the editor changes"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = fs::u8path(argv[1]);
+    std::error_code ec;
+    if (fs::exists(root, ec) && !fs::is_empty(root, ec)) {
+        std::fprintf(stderr, "%s exists and is not empty; choose a new folder\n", argv[1]);
+        return 1;
+    }
+    GameFolderBuilder game(root);
+    for (const DemoSlot& d : kSlots) {
+        SaveBuilder save(kSaveLength);
+        save.noise(static_cast<std::uint32_t>(d.slot + 1)).moneyBlock(kMoneyBlockAt, d.money);
+        // The filler is random; make sure it holds no earlier block by chance.
+        const ScanResult first = findForward(ByteWindow(0, save.data()), kMoneyScan.start,
+                                             kMoneyScan.last(static_cast<std::int32_t>(kSaveLength)), kMoneyBlock);
+        if (!first.found() || first.offset != kMoneyBlockAt) {
+            std::fprintf(stderr, "demo save %d came out wrong\n", d.slot);
+            return 1;
+        }
+        game.slot(d.slot, save);
+        std::printf("Save/%d.sav  %s\n", d.slot, d.about);
+    }
+    SaveBuilder(2000).writeTo(root / "Fame.dat");
+    std::printf("Fame.dat     the monster compendium, empty\n");
+    std::printf("Type %s into the editor's folder box and press the check button.\n", argv[1]);
+    return 0;
+}
