@@ -37,6 +37,17 @@ constexpr int kFieldLeft = 1380, kFieldWidth = 2355;
 constexpr int kButtonLeft = 3780, kButtonWidth = 900;
 constexpr int kRowHeight = 300, kComboHeight = 315;
 
+// A caption a little too wide for its fixed box (seven Chinese characters in
+// 80 pixels at the common 12-pixel size) is drawn slightly tighter rather than cut.
+void fitCaption(QLabel* label) {
+    QFont font = label->font();
+    for (int spacing = 100; spacing >= 80; spacing -= 2) {
+        font.setLetterSpacing(QFont::PercentageSpacing, spacing);
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= label->width()) break;
+    }
+    label->setFont(font);
+}
+
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString moneyMessage(MoneyResult result, Icon& icon) {
@@ -97,10 +108,11 @@ void frmMain::buildControls() {
     client->setFixedSize(twips(4785), twips(3465));
     setCentralWidget(client);
 
-    auto label = [client](const char* name, const QString& text, int top, int width = kLabelWidth) {
+    auto label = [client](const char* name, const QString& text, int top) {
         auto* l = new QLabel(text, client);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(twipsRect(kLabelLeft, top, width, kRowHeight));
+        l->setGeometry(twipsRect(kLabelLeft, top, kLabelWidth, kRowHeight));
+        fitCaption(l);
         return l;
     };
     auto button = [client](const char* name, const QString& text, const QString& accessible, int left, int top,
@@ -149,11 +161,9 @@ void frmMain::buildControls() {
     combPer = combo("combPer", labPer->text(), 1560);
     cmdPer = button("cmdPer", QStringLiteral("修改…"), labPer->text(), kButtonLeft, 1560);
 
-    // These two rows have no field, so their labels may use the room up to the button.
-    constexpr int kWideLabel = kFieldLeft - kLabelLeft;
-    labFaBao = label("labFaBao", QStringLiteral("修改法宝经验值"), 1920, kWideLabel);
+    labFaBao = label("labFaBao", QStringLiteral("修改法宝经验值"), 1920);
     cmdFaBao = button("cmdFaBao", QStringLiteral("执行"), labFaBao->text(), kFieldLeft, 1920);
-    labMon = label("labMon", QStringLiteral("修改神魔异事录"), 2280, kWideLabel);
+    labMon = label("labMon", QStringLiteral("修改神魔异事录"), 2280);
     cmdMon = button("cmdMon", QStringLiteral("执行"), labMon->text(), kFieldLeft, 2280);
     labItem = label("labItem", QStringLiteral("修改道具"), 2640);
     cmdItem = button("cmdItem", QStringLiteral("修改…"), labItem->text(), kFieldLeft, 2640);

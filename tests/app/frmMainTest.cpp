@@ -78,8 +78,8 @@ TEST_F(MainWindow, ControlsStandAtTheirPlaces) {
         {"cmdName", {252, 56, 60, 20}, "修改…", false},       {"labMoney", {8, 80, 80, 20}, "修改金钱", true},
         {"txtMoney", {92, 80, 157, 20}, "", true},            {"cmdMoney", {252, 80, 60, 20}, "执行", false},
         {"labPer", {8, 104, 80, 20}, "修改主角能力", true},   {"combPer", {92, 104, 157, 21}, "", true},
-        {"cmdPer", {252, 104, 60, 20}, "修改…", false},       {"labFaBao", {8, 128, 84, 20}, "修改法宝经验值", true},
-        {"cmdFaBao", {92, 128, 60, 20}, "执行", false},       {"labMon", {8, 152, 84, 20}, "修改神魔异事录", true},
+        {"cmdPer", {252, 104, 60, 20}, "修改…", false},       {"labFaBao", {8, 128, 80, 20}, "修改法宝经验值", true},
+        {"cmdFaBao", {92, 128, 60, 20}, "执行", false},       {"labMon", {8, 152, 80, 20}, "修改神魔异事录", true},
         {"cmdMon", {92, 152, 60, 20}, "执行", false},         {"labItem", {8, 176, 80, 20}, "修改道具", true},
         {"cmdItem", {92, 176, 60, 20}, "修改…", false},       {"cmdExit", {112, 204, 80, 20}, "退出", true},
     };
@@ -89,7 +89,10 @@ TEST_F(MainWindow, ControlsStandAtTheirPlaces) {
         EXPECT_EQ(widget->geometry(), p.rect) << p.name;
         EXPECT_EQ(widget->isEnabled(), p.enabled) << p.name;
         QString text;
-        if (auto* l = qobject_cast<QLabel*>(widget)) text = l->text();
+        if (auto* l = qobject_cast<QLabel*>(widget)) {
+            text = l->text();
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(text), l->width()) << p.name << " is cut off";
+        }
         if (auto* e = qobject_cast<QLineEdit*>(widget)) text = e->text();
         if (auto* b = qobject_cast<QPushButton*>(widget)) text = b->text();
         if (auto* c = qobject_cast<QComboBox*>(widget)) text = c->currentText();
@@ -126,6 +129,12 @@ TEST_F(MainWindow, TabWalksTheFocusOrderAndReselectsThePath) {
     }
     EXPECT_EQ(visited, (QStringList{"combNum", "combPer", "cmdPer", "txtMoney", "cmdMoney", "cmdFaBao", "cmdItem",
                                     "combName", "cmdName", "cmdTest", "cmdRecover", "cmdExit", "cmdMon", "txtPath"}));
+    QApplication::processEvents();
+    EXPECT_EQ(w->txtPath->selectedText(), QStringLiteral("D:\\游戏"));
+
+    // A click into the box selects the whole text too.
+    w->txtMoney->setFocus();
+    QTest::mouseClick(w->txtPath, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QApplication::processEvents();
     EXPECT_EQ(w->txtPath->selectedText(), QStringLiteral("D:\\游戏"));
 }
