@@ -6,9 +6,11 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets
   qt6-base-dev          # Qt Widgets and Qt Test, with the offscreen and xcb platforms
   fonts-wqy-microhei    # without a CJK font every Chinese character renders as a box
   xvfb xauth            # a virtual display, to run the program where there is none
+  g++-mingw-w64-x86-64-posix wine64  # the core's tests built for Windows and run under Wine
 )
 
 missing=()

@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: once in a normal build, once with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up, builds and runs every test: a short run of each fuzz target, the
+# core's tests built for Windows under Wine, then the whole suite in a normal
+# build and again with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+
+echo "== fuzz"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+for target in build/fuzz/fuzz/*_fuzz; do
+  corpus="build/fuzz/corpus/$(basename "$target")"
+  mkdir -p "$corpus"
+  log="build/fuzz/$(basename "$target").log"
+  if ! "$target" -max_total_time="${FUZZ_SECONDS:-15}" "$corpus" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    exit 1
+  fi
+  echo "$(basename "$target"): $(grep -E '^Done' "$log")"
+done
+echo "== windows"
+scripts/windows-check.sh
+
 for preset in default asan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null

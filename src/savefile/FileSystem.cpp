@@ -5,7 +5,9 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -24,6 +26,20 @@ std::FILE* openStream(const Path& path, const char* mode) {
     return _wfopen(path.c_str(), wmode.c_str());
 #else
     return std::fopen(path.c_str(), mode);
+#endif
+}
+
+// Creates the file only if it is still missing, so a file made meanwhile is never truncated.
+std::FILE* createNew(const Path& path) {
+    if (fail(testing::Op::Open)) return nullptr;
+#ifdef _WIN32
+    const int fd = _wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* f = _wfdopen(fd, L"r+b");
+    if (!f) _close(fd);
+    return f;
+#else
+    return std::fopen(path.c_str(), "w+bx");
 #endif
 }
 
@@ -155,8 +171,7 @@ std::optional<File> File::openExisting(const Path& path) {
 std::optional<File> File::openOrCreate(const Path& path) {
     if (auto existing = openExisting(path)) return existing;
     if (fsl::exists(path)) return std::nullopt;  // a folder or something else by that name
-    // "x": create only if still missing, so a file made meanwhile is never truncated.
-    std::FILE* f = openStream(path, "w+bx");
+    std::FILE* f = createNew(path);
     if (!f) return openExisting(path);
     return File(f);
 }

@@ -157,7 +157,7 @@ TEST_F(Slots, RestoreReplacesASaveWhoseNameHasOtherLetters) {
     SaveBuilder(50, 0x99).writeTo(dir.path() / "Save" / "3.SAV");
     ASSERT_EQ(restoreSlot(selection), RestoreResult::Restored);
     EXPECT_EQ(readFileBytes(dir.path() / "Save" / "3.SAV"), original.data());
-    EXPECT_FALSE(fs::exists(game.savePath(3))) << "no second save beside it";
+    EXPECT_EQ(entriesIn(dir.path() / "Save"), 1u) << "no second save beside it";
 }
 
 }  // namespace

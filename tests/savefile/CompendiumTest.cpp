@@ -47,7 +47,7 @@ TEST_F(Compendium, FindsTheFileWhateverItsLetterCase) {
     old.writeTo(dir.path() / "FAME.DAT");
     ASSERT_EQ(fillCompendium(selection), CompendiumResult::Filled);
     EXPECT_EQ(readFileBytes(dir.path() / "FAME.DAT"), filled(old.data()));
-    EXPECT_FALSE(std::filesystem::exists(fame)) << "no second file beside it";
+    EXPECT_EQ(entriesIn(dir.path()), 1u) << "no second file beside it";
 }
 
 TEST_F(Compendium, ReportsAFolderThatIsGoneOrAFailedWrite) {

@@ -11,6 +11,7 @@ namespace {
 
 TEST(FindChild, PrefersTheExactNameThenTheLowestOtherCase) {
     TempDir dir;
+    if (!dir.caseSensitive()) GTEST_SKIP() << "this file system never tells the names apart";
     for (const char* name : {"save", "SAVE", "sAvE"}) fs::create_directory(dir.path() / name);
     EXPECT_EQ(fsl::findChild(dir.path(), "sAvE"), dir.path() / "sAvE");
     EXPECT_EQ(fsl::findChild(dir.path(), "Save"), dir.path() / "SAVE");

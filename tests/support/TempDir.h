@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <random>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 class TempDir {
@@ -26,6 +28,15 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+    // Whether the file system here tells names apart by letter case (Windows does not).
+    [[nodiscard]] bool caseSensitive() const {
+        const auto probe = path_ / "case-probe";
+        std::filesystem::create_directory(probe);
+        const bool sensitive = !std::filesystem::exists(path_ / "CASE-PROBE");
+        std::filesystem::remove(probe);
+        return sensitive;
+    }
     // The folder as a user would type it, UTF-8.
     [[nodiscard]] std::string typed() const {
         const auto s = path_.u8string();
@@ -39,3 +50,7 @@ private:
     }
     std::filesystem::path path_;
 };
+
+inline std::size_t entriesIn(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}

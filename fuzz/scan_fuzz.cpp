@@ -1,0 +1,34 @@
+// The accelerated scan must pick the same candidate as testing every offset
+// in turn, whatever the bytes, the window and where the held bytes begin.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "savefile/modFunction.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 6) return 0;
+    // The first bytes choose the window; the rest are the save's bytes.
+    const std::int64_t base = data[0] % 32;
+    const std::int64_t first = base + static_cast<std::int8_t>(data[1]) % 24;
+    const std::int64_t last = first + static_cast<std::int16_t>(data[2] | (data[3] << 8)) % 512;
+    const bool spliceSignature = data[4] & 1;
+    std::vector<std::uint8_t> bytes(data + 6, data + size);
+    if (spliceSignature && bytes.size() >= kMoneyBlockBytes.size()) {
+        const std::size_t at = data[5] % (bytes.size() - kMoneyBlockBytes.size() + 1);
+        std::memcpy(bytes.data() + at, kMoneyBlockBytes.data(), kMoneyBlockBytes.size());
+    }
+    const ByteWindow window(base, std::move(bytes));
+
+    const ScanResult fast = findForward(window, first, last, kMoneyBlock);
+    ScanResult slow{last < first ? ScanStatus::NothingToScan : ScanStatus::NotFound};
+    for (std::int64_t o = first; o <= last; ++o) {
+        if (CheckMoneyPos(window, o)) {
+            slow = {ScanStatus::Found, o};
+            break;
+        }
+    }
+    if (fast.status != slow.status || fast.offset != slow.offset) std::abort();
+    return 0;
+}

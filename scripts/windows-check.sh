@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the core and its tests for Windows with MinGW-w64 and runs them
+# under Wine: the file layer's wide paths, replacing renames and letter-case
+# rules are checked where the players run the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/windows
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DSAVEEDITOR_CORE_ONLY=ON -DSAVEEDITOR_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build"
+export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
+status=0
+"${WINE64:-/usr/lib/wine/wine64}" "$build/tests/core_tests.exe" --gtest_brief=1 || status=$?
+# Wine's own server stays behind for a while otherwise.
+for server in wineserver /usr/lib/wine/wineserver64; do
+  command -v "$server" >/dev/null && { "$server" -k 2>/dev/null || true; break; }
+done
+exit "$status"
