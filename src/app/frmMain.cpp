@@ -82,6 +82,8 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
     setFocusOrder();
 
     connect(cmdTest, &QPushButton::clicked, this, &frmMain::cmdTest_Click);
+    // Enter in the folder box checks it, as a player who has just typed the folder expects.
+    connect(txtPath, &QLineEdit::returnPressed, cmdTest, &QPushButton::click);
     connect(cmdRecover, &QPushButton::clicked, this, &frmMain::cmdRecover_Click);
     connect(cmdName, &QPushButton::clicked, this, &frmMain::cmdName_Click);
     connect(cmdPer, &QPushButton::clicked, this, &frmMain::cmdPer_Click);
@@ -171,6 +173,12 @@ void frmMain::buildControls() {
     cmdExit = button("cmdExit", QStringLiteral("退出"), QStringLiteral("退出"), 1680, 3060, 1200);
 
     for (QPushButton* b : {cmdRecover, cmdName, cmdMoney, cmdPer, cmdFaBao, cmdItem, cmdMon}) b->setEnabled(false);
+    // Screen readers announce each field with the caption of its row.
+    labPath->setBuddy(txtPath);
+    labNum->setBuddy(combNum);
+    labName->setBuddy(combName);
+    labMoney->setBuddy(txtMoney);
+    labPer->setBuddy(combPer);
     for (std::string_view name : kProtagonists) {
         combName->addItem(qs(name));
         combPer->addItem(qs(name));

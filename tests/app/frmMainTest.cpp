@@ -139,6 +139,13 @@ TEST_F(MainWindow, TabWalksTheFocusOrderAndReselectsThePath) {
     EXPECT_EQ(w->txtPath->selectedText(), QStringLiteral("D:\\游戏"));
 }
 
+TEST_F(MainWindow, EnterInTheFolderBoxChecksIt) {
+    retype(w->txtPath, QString::fromStdString(dir.typed()));
+    QTest::keyClick(w->txtPath, Qt::Key_Return);
+    EXPECT_EQ(dialogs.messages(), std::vector{info(kPathOk)});
+    EXPECT_TRUE(w->cmdMoney->isEnabled());
+}
+
 TEST_F(MainWindow, EscapeClosesTheWindow) {
     QTest::keyClick(w->txtPath, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
