@@ -50,24 +50,28 @@ void fitCaption(QLabel* label) {
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QString moneyMessage(MoneyResult result, Icon& icon) {
-    icon = Icon::Error;
+struct Report {
+    QString text;  // empty: nothing to tell
+    Icon icon = Icon::Error;
+};
+
+Report moneyReport(MoneyResult result) {
     switch (result) {
-        case MoneyResult::Written: icon = Icon::Information; return QStringLiteral("修改成功！");
-        case MoneyResult::NotFound: return QStringLiteral("未能发现保存金钱的地址！");
+        case MoneyResult::Written: return {QStringLiteral("修改成功！"), Icon::Information};
+        case MoneyResult::NothingToScan: return {};
+        case MoneyResult::NotFound: return {QStringLiteral("未能发现保存金钱的地址！")};
         case MoneyResult::TooLargeFor255:
-            return QStringLiteral("数值太大了！您只有在当前金钱大于255后才能改至255以上数值。");
+            return {QStringLiteral("数值太大了！您只有在当前金钱大于255后才能改至255以上数值。")};
         case MoneyResult::TooLargeFor65535:
-            return QStringLiteral("数值太大了！您只有在当前金钱大于65535后才能改至65535以上数值。");
-        case MoneyResult::TooMuch: icon = Icon::Information; return QStringLiteral("这么多钱您怎么花得完呀！");
+            return {QStringLiteral("数值太大了！您只有在当前金钱大于65535后才能改至65535以上数值。")};
+        case MoneyResult::TooMuch: return {QStringLiteral("这么多钱您怎么花得完呀！"), Icon::Information};
         case MoneyResult::MoneyBeyondRange:
-            icon = Icon::Information;
-            return QStringLiteral("您的金钱已超过16777215，无法再修改。");
-        case MoneyResult::BadAmount: return QStringLiteral("请输入0至2147483647之间的金钱数值！");
-        case MoneyResult::CannotOpen: return QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。");
-        case MoneyResult::ReadFailed: return QStringLiteral("未能读取金钱数值！存档文件可能已被改动，没有作任何修改。");
-        case MoneyResult::WriteFailed: return QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。");
-        case MoneyResult::NothingToScan: break;
+            return {QStringLiteral("您的金钱已超过16777215，无法再修改。"), Icon::Information};
+        case MoneyResult::BadAmount: return {QStringLiteral("请输入0至2147483647之间的金钱数值！")};
+        case MoneyResult::CannotOpen: return {QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。")};
+        case MoneyResult::ReadFailed:
+            return {QStringLiteral("未能读取金钱数值！存档文件可能已被改动，没有作任何修改。")};
+        case MoneyResult::WriteFailed: return {QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。")};
     }
     return {};
 }
@@ -266,9 +270,8 @@ void frmMain::cmdPer_Click() {
 
 void frmMain::cmdMoney_Click() {
     if (!requireSlot()) return;
-    Icon icon = Icon::None;
-    const QString text = moneyMessage(runMoneyCommand(session_->selection, txtMoney->text().toStdString()), icon);
-    if (!text.isEmpty()) tell(text, icon);
+    const Report report = moneyReport(runMoneyCommand(session_->selection, txtMoney->text().toStdString()));
+    if (!report.text.isEmpty()) tell(report.text, report.icon);
 }
 
 void frmMain::cmdFaBao_Click() {
