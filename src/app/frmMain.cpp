@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <limits>
 
 #include "app/SaveSlots.h"
 #include "app/Twips.h"
@@ -161,6 +162,7 @@ void frmMain::buildControls() {
     txtMoney->setObjectName(QStringLiteral("txtMoney"));
     txtMoney->setAccessibleName(labMoney->text());
     txtMoney->setGeometry(twipsRect(kFieldLeft, 1200, kFieldWidth, kRowHeight));
+    for (QLineEdit* box : {txtPath, txtMoney}) box->setMaxLength(std::numeric_limits<int>::max());
     cmdMoney = button("cmdMoney", QStringLiteral("执行"), labMoney->text(), kButtonLeft, 1200);
 
     labPer = label("labPer", QStringLiteral("修改主角能力"), 1560);
@@ -270,7 +272,9 @@ void frmMain::cmdPer_Click() {
 
 void frmMain::cmdMoney_Click() {
     if (!requireSlot()) return;
-    const Report report = moneyReport(runMoneyCommand(session_->selection, txtMoney->text().toStdString()));
+    // A Chinese input method may type full-width digits; NFKC turns them into ASCII ones.
+    const QString amount = txtMoney->text().normalized(QString::NormalizationForm_KC);
+    const Report report = moneyReport(runMoneyCommand(session_->selection, amount.toStdString()));
     if (!report.text.isEmpty()) tell(report.text, report.icon);
 }
 

@@ -10,6 +10,7 @@ int main(int argc, char* argv[]) {
 #ifndef _WIN32
     if (platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fprintf(stderr,
+                     "没有找到显示器，无法显示修改器窗口。\n"
                      "No display found: this program needs a desktop to show its window.\n"
                      "On a machine without one, run it under a virtual display:\n"
                      "    xvfb-run -a %s\n",
