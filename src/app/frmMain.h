@@ -25,7 +25,6 @@ public:
     [[nodiscard]] static QString usageText();
     [[nodiscard]] static QString creditsText();
 
-    [[nodiscard]] const Session& session() const { return *session_; }
     // The chosen entry of the slot list, -1 for none.
     [[nodiscard]] int chosenSlotEntry() const { return slotEntry_; }
 
