@@ -17,8 +17,10 @@ std::vector<int> listSlots(const SaveSelection& selection) {
     std::vector<int> slots;
     const auto folder = paths::saveFolder(selection);
     if (!folder) return slots;
+    // One listing of the folder answers all 99 tests, whatever the names' letter case.
+    const std::set<std::string> present = fsl::foldedChildNames(*folder);
     for (int n = 0; n < kSlotCount; ++n) {
-        if (fsl::findChild(*folder, slotFileName(n))) slots.push_back(n);
+        if (present.contains(fsl::foldAsciiCase(slotFileName(n)))) slots.push_back(n);
     }
     return slots;
 }

@@ -178,7 +178,7 @@ void frmMain::buildControls() {
 
     cmdExit = button("cmdExit", QStringLiteral("退出"), QStringLiteral("退出"), 1680, 3060, 1200);
 
-    for (QPushButton* b : {cmdRecover, cmdName, cmdMoney, cmdPer, cmdFaBao, cmdItem, cmdMon}) b->setEnabled(false);
+    setCommandsEnabled(false);
     // Screen readers announce each field with the caption of its row.
     labPath->setBuddy(txtPath);
     labNum->setBuddy(combNum);
@@ -207,6 +207,10 @@ void frmMain::setFocusOrder() {
                               cmdItem, combName, cmdName, cmdTest, cmdRecover, cmdExit,  cmdMon};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+}
+
+void frmMain::setCommandsEnabled(bool enabled) {
+    for (QPushButton* b : {cmdRecover, cmdName, cmdMoney, cmdPer, cmdFaBao, cmdItem, cmdMon}) b->setEnabled(enabled);
 }
 
 void frmMain::trackChoice(QComboBox* combo, int& choice) {
@@ -239,7 +243,7 @@ void frmMain::cmdTest_Click() {
     slots_ = listSlots(session_->selection);
     for (int slot : slots_) combNum->addItem(QStringLiteral("存档%1").arg(slot));
     combNum->setCurrentIndex(-1);
-    for (QPushButton* b : {cmdRecover, cmdName, cmdMoney, cmdPer, cmdFaBao, cmdItem, cmdMon}) b->setEnabled(true);
+    setCommandsEnabled(true);
 }
 
 void frmMain::combNum_Click(int index) {

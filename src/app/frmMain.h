@@ -69,6 +69,8 @@ private:
 
     void buildControls();
     void setFocusOrder();
+    // The seven commands that stay locked until the first successful folder check.
+    void setCommandsEnabled(bool enabled);
     // A choice is made by picking an entry (mouse or arrow keys); typing into
     // the text part withdraws it.
     void trackChoice(QComboBox* combo, int& choice);

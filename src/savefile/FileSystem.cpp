@@ -64,11 +64,6 @@ bool syncToDisk(std::FILE* f) {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
-
 bool copyBytes(std::FILE* in, std::FILE* out) {
     std::vector<char> buffer(1 << 16);
     for (;;) {
@@ -119,16 +114,32 @@ bool removeFile(const Path& path) {
     return std::filesystem::remove(path, ec);
 }
 
+std::string foldAsciiCase(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = asciiLower(c);
+    return folded;
+}
+
+std::set<std::string> foldedChildNames(const Path& dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) return names;
+    for (const auto& entry : it) names.insert(foldAsciiCase(utf8FromPath(entry.path().filename())));
+    return names;
+}
+
 std::optional<Path> findChild(const Path& dir, std::string_view name) {
     const Path exact = dir / pathFromUtf8(name);
     if (fsl::exists(exact)) return exact;
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec);
     if (ec) return std::nullopt;
+    const std::string folded = foldAsciiCase(name);
     std::optional<std::string> best;
     for (const auto& entry : it) {
         const std::string entryName = utf8FromPath(entry.path().filename());
-        if (equalsIgnoringAsciiCase(entryName, name) && (!best || entryName < *best)) best = entryName;
+        if (foldAsciiCase(entryName) == folded && (!best || entryName < *best)) best = entryName;
     }
     if (!best) return std::nullopt;
     return dir / pathFromUtf8(*best);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ bool removeFile(const Path& path);
 // name equals it ignoring ASCII case (the lowest such name, so the answer does
 // not depend on directory order).
 [[nodiscard]] std::optional<Path> findChild(const Path& dir, std::string_view name);
+// The names of the entries of `dir` with ASCII letters lowered, for testing
+// many names against one listing; empty when `dir` is not a readable folder.
+[[nodiscard]] std::set<std::string> foldedChildNames(const Path& dir);
+[[nodiscard]] std::string foldAsciiCase(std::string_view name);
 // The existing entry found by findChild, or dir/name with exactly these
 // letters when there is none (the name to create).
 [[nodiscard]] Path childPath(const Path& dir, std::string_view name);
