@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "savefile/ByteWindow.h"
 #include "savefile/SaveFile.h"
@@ -62,3 +63,11 @@ struct ScanResult {
 
 // True when the money-block signature stands at `offset`.
 [[nodiscard]] bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset);
+
+// The item window and the magic-treasure window keep, beside their list box,
+// one element per row: element i always describes the entry of row i. AddPos
+// appends the element for a new last row, made from the entry's offset.
+template <class List>
+void AddPos(List& list, std::int32_t offset) {
+    list.push_back(typename List::value_type{offset});
+}
