@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SaveBuilder.h"
 #include "TempDir.h"
 #include "app/SaveSlots.h"
@@ -60,6 +62,32 @@ TEST_F(Slots, NamesAreMatchedWithoutRegardToLetterCase) {
     EXPECT_EQ(selection.SaveFileName, "3.sav");
     EXPECT_EQ(selection.SaveLength, 100);
     EXPECT_EQ(readFileBytes(game.backupPath(3)), save.data()) << "the backup takes the program's own letters";
+}
+
+// Players on Windows type "\" or "/", with or without one at the end.
+TEST_F(Slots, AFolderTypedWithEitherSeparatorWorks) {
+    SaveBuilder save(300);
+    save.noise(4);
+    game.slot(3, save);
+    std::string forward = dir.typed();
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    std::vector<std::string> typings{forward, forward + "/"};
+#ifdef _WIN32
+    std::string back = forward;
+    std::replace(back.begin(), back.end(), '/', '\\');
+    std::string mixed = forward;
+    mixed[mixed.rfind('/')] = '\\';
+    typings.insert(typings.end(), {back, back + "\\", back + "/", mixed, mixed + "\\"});
+#endif
+    for (const std::string& typed : typings) {
+        SCOPED_TRACE(typed);
+        fs::remove_all(dir.path() / "Back-Up");
+        SaveSelection chosen;
+        ASSERT_TRUE(checkGameFolder(chosen, typed));
+        EXPECT_EQ(listSlots(chosen), std::vector<int>{3});
+        ASSERT_EQ(chooseSlot(chosen, 3), SlotChoice::BackedUp);
+        EXPECT_EQ(readFileBytes(game.backupPath(3)), save.data());
+    }
 }
 
 TEST_F(Slots, ChoosingASlotRecordsItAndBacksItUp) {
