@@ -10,7 +10,8 @@ packages=(
   qt6-base-dev          # Qt Widgets and Qt Test, with the offscreen and xcb platforms
   fonts-wqy-microhei    # without a CJK font every Chinese character renders as a box
   xvfb xauth            # a virtual display, to run the program where there is none
-  g++-mingw-w64-x86-64-posix wine64  # the core's tests built for Windows and run under Wine
+  g++-mingw-w64-x86-64-posix wine64  # the Windows build, its tests and smoke test under Wine
+  dpkg-dev zip          # Qt's source for the Windows build unpacked, the portable folder zipped
 )
 
 missing=()
