@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a short run of each fuzz target, the
-# core's tests built for Windows under Wine, then the whole suite in a normal
-# build and again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# core's tests built for Windows under Wine, the Windows program built as its
+# portable folder and tried under Wine, then the whole suite in a normal build
+# and again with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -19,8 +20,11 @@ for target in build/fuzz/fuzz/*_fuzz; do
   fi
   echo "$(basename "$target"): $(grep -E '^Done' "$log")"
 done
-echo "== windows"
+echo "== windows core"
 scripts/windows-check.sh
+echo "== windows program"
+scripts/windows-build.sh
+scripts/windows-smoke.sh
 
 for preset in default asan; do
   echo "== $preset build"
