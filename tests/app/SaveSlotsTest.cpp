@@ -93,7 +93,7 @@ TEST_F(Slots, AFailedBackupKeepsTheOlderOne) {
     game.slot(3, second);
     for (Op op : {Op::Open, Op::Copy, Op::Rename}) {
         ScopedFailure failure(op);
-        EXPECT_EQ(chooseSlot(selection, 3), SlotChoice::BackupFailed) << static_cast<int>(op);
+        EXPECT_EQ(chooseSlot(selection, 3), SlotChoice::BackupFailedOldKept) << static_cast<int>(op);
         EXPECT_EQ(selection.SaveLength, 300) << "the save is still recorded";
         EXPECT_EQ(readFileBytes(game.backupPath(3)), first.data());
         EXPECT_FALSE(fs::exists(game.backupPath(3).string() + ".partial"));
