@@ -3,9 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 
 #include "savefile/modFunction.h"
+
+namespace {
+// Every signature the editors scan for: the pre-filter is derived from each.
+const Signature* const kSignatures[] = {&kMoneyBlock};
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 6) return 0;
@@ -15,16 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t last = first + static_cast<std::int16_t>(data[2] | (data[3] << 8)) % 512;
     const bool spliceSignature = data[4] & 1;
     std::vector<std::uint8_t> bytes(data + 6, data + size);
-    if (spliceSignature && bytes.size() >= kMoneyBlockBytes.size()) {
-        const std::size_t at = data[5] % (bytes.size() - kMoneyBlockBytes.size() + 1);
-        std::memcpy(bytes.data() + at, kMoneyBlockBytes.data(), kMoneyBlockBytes.size());
+    const Signature& signature = *kSignatures[(data[4] >> 1) % std::size(kSignatures)];
+    const auto width = static_cast<std::size_t>(signature.size());
+    if (spliceSignature && bytes.size() >= width) {
+        const std::size_t at = data[5] % (bytes.size() - width + 1);
+        for (std::size_t i = 0; i < width; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(signature.values[i / 4] >> (8 * (i % 4)));
     }
     const ByteWindow window(base, std::move(bytes));
 
-    const ScanResult fast = findForward(window, first, last, kMoneyBlock);
+    const ScanResult fast = findForward(window, first, last, signature);
     ScanResult slow{last < first ? ScanStatus::NothingToScan : ScanStatus::NotFound};
     for (std::int64_t o = first; o <= last; ++o) {
-        if (CheckMoneyPos(window, o)) {
+        if (signatureAt(window, o, signature)) {
             slow = {ScanStatus::Found, o};
             break;
         }

@@ -1,60 +1,28 @@
 #include "app/frmMain.h"
 
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QShortcut>
-#include <QTimer>
 #include <limits>
 
 #include "app/SaveSlots.h"
 #include "app/Twips.h"
+#include "app/WindowKit.h"
 #include "savefile/Compendium.h"
 #include "savefile/Money.h"
 
 namespace {
 
 using Icon = Dialogs::Icon;
-
-// Selects its whole text whenever it receives the focus, by mouse too: the
-// press that follows the focus would otherwise put a caret in its place.
-class SelectAllLineEdit : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override {
-        QLineEdit::focusInEvent(event);
-        QTimer::singleShot(0, this, &QLineEdit::selectAll);
-    }
-};
+using kit::Report;
 
 constexpr int kLabelLeft = 120, kLabelWidth = 1200;
 constexpr int kFieldLeft = 1380, kFieldWidth = 2355;
 constexpr int kButtonLeft = 3780, kButtonWidth = 900;
 constexpr int kRowHeight = 300, kComboHeight = 315;
-
-// A caption a little too wide for its fixed box (seven Chinese characters in
-// 80 pixels at the common 12-pixel size) is drawn slightly tighter rather than cut.
-void fitCaption(QLabel* label) {
-    QFont font = label->font();
-    for (int spacing = 100; spacing >= 80; spacing -= 2) {
-        font.setLetterSpacing(QFont::PercentageSpacing, spacing);
-        if (QFontMetrics(font).horizontalAdvance(label->text()) <= label->width()) break;
-    }
-    label->setFont(font);
-}
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-struct Report {
-    QString text;  // empty: nothing to tell
-    Icon icon = Icon::Error;
-};
 
 Report moneyReport(MoneyResult result) {
     switch (result) {
@@ -99,11 +67,10 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
     connect(mnuUse, &QAction::triggered, this, &frmMain::mnuUse_Click);
     connect(mnuMenber, &QAction::triggered, this, &frmMain::mnuMenber_Click);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, cmdExit, &QPushButton::click);
+    kit::setCancelButton(this, cmdExit);
 
-    trackChoice(combName, session_->nameChoice);
-    trackChoice(combPer, session_->attributeChoice);
-    trackChoice(combNum, slotEntry_);
+    combName->onChoiceChanged([session = session_](int choice) { session->nameChoice = choice; });
+    combPer->onChoiceChanged([session = session_](int choice) { session->attributeChoice = choice; });
     connect(combNum, &QComboBox::activated, this, &frmMain::combNum_Click);
 
     txtPath->setFocus();
@@ -116,36 +83,21 @@ void frmMain::buildControls() {
     setCentralWidget(client);
 
     auto label = [client](const char* name, const QString& text, int top) {
-        auto* l = new QLabel(text, client);
-        l->setObjectName(QLatin1String(name));
-        l->setGeometry(twipsRect(kLabelLeft, top, kLabelWidth, kRowHeight));
-        fitCaption(l);
-        return l;
+        return kit::label(client, name, text, twipsRect(kLabelLeft, top, kLabelWidth, kRowHeight));
     };
     auto button = [client](const char* name, const QString& text, const QString& accessible, int left, int top,
                            int width = kButtonWidth) {
-        auto* b = new QPushButton(text, client);
-        b->setObjectName(QLatin1String(name));
-        b->setAccessibleName(accessible);
-        b->setAutoDefault(false);
-        b->setGeometry(twipsRect(left, top, width, kRowHeight));
-        return b;
+        return kit::button(client, name, text, twipsRect(left, top, width, kRowHeight), accessible);
     };
     auto combo = [client](const char* name, const QString& accessible, int top) {
-        auto* c = new QComboBox(client);
-        c->setObjectName(QLatin1String(name));
-        c->setAccessibleName(accessible);
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);  // typing never adds an entry
-        c->setCompleter(nullptr);
-        c->setGeometry(twipsRect(kFieldLeft, top, kFieldWidth, kComboHeight));
-        return c;
+        return new kit::ChoiceCombo(client, name, accessible, twipsRect(kFieldLeft, top, kFieldWidth, kComboHeight));
     };
 
     labPath = label("labPath", QStringLiteral("游戏目录"), 120);
-    txtPath = new SelectAllLineEdit(QStringLiteral("请在此键入游戏安装目录"), client);
+    txtPath = new kit::SelectAllLineEdit(QStringLiteral("请在此键入游戏安装目录"), client);
     txtPath->setObjectName(QStringLiteral("txtPath"));
     txtPath->setAccessibleName(labPath->text());
+    txtPath->setMaxLength(std::numeric_limits<int>::max());
     txtPath->setGeometry(twipsRect(kFieldLeft, 120, kFieldWidth, kRowHeight));
     cmdTest = button("cmdTest", QStringLiteral("检查"), QStringLiteral("检查游戏目录"), kButtonLeft, 120);
 
@@ -158,11 +110,7 @@ void frmMain::buildControls() {
     cmdName = button("cmdName", QStringLiteral("修改…"), labName->text(), kButtonLeft, 840);
 
     labMoney = label("labMoney", QStringLiteral("修改金钱"), 1200);
-    txtMoney = new QLineEdit(client);
-    txtMoney->setObjectName(QStringLiteral("txtMoney"));
-    txtMoney->setAccessibleName(labMoney->text());
-    txtMoney->setGeometry(twipsRect(kFieldLeft, 1200, kFieldWidth, kRowHeight));
-    for (QLineEdit* box : {txtPath, txtMoney}) box->setMaxLength(std::numeric_limits<int>::max());
+    txtMoney = kit::lineEdit(client, "txtMoney", labMoney->text(), twipsRect(kFieldLeft, 1200, kFieldWidth, kRowHeight));
     cmdMoney = button("cmdMoney", QStringLiteral("执行"), labMoney->text(), kButtonLeft, 1200);
 
     labPer = label("labPer", QStringLiteral("修改主角能力"), 1560);
@@ -186,8 +134,8 @@ void frmMain::buildControls() {
     labMoney->setBuddy(txtMoney);
     labPer->setBuddy(combPer);
     for (std::string_view name : kProtagonists) {
-        combName->addItem(qs(name));
-        combPer->addItem(qs(name));
+        combName->addItem(kit::qs(name));
+        combPer->addItem(kit::qs(name));
     }
     combName->setCurrentIndex(-1);
     combPer->setCurrentIndex(-1);
@@ -213,33 +161,28 @@ void frmMain::setCommandsEnabled(bool enabled) {
     for (QPushButton* b : {cmdRecover, cmdName, cmdMoney, cmdPer, cmdFaBao, cmdItem, cmdMon}) b->setEnabled(enabled);
 }
 
-void frmMain::trackChoice(QComboBox* combo, int& choice) {
-    connect(combo, &QComboBox::activated, this, [&choice](int index) { choice = index; });
-    connect(combo->lineEdit(), &QLineEdit::textEdited, this, [&choice] { choice = -1; });
-}
-
-void frmMain::tell(const QString& text, Icon icon) { dialogs_.showMessage(this, kMessageTitle, text, icon); }
+void frmMain::tell(const Report& report) { kit::tell(dialogs_, this, report); }
 
 bool frmMain::requireProtagonist(int choice) {
     if (choice >= 0) return true;
-    tell(QStringLiteral("请先选择主角吧！"), Icon::Information);
+    tell({QStringLiteral("请先选择主角吧！"), Icon::Information});
     return false;
 }
 
 bool frmMain::requireSlot() {
-    if (slotEntry_ >= 0) return true;
-    tell(QStringLiteral("没有存档被选择！"), Icon::Error);
+    if (combNum->choice() >= 0) return true;
+    tell({QStringLiteral("没有存档被选择！")});
     return false;
 }
 
 void frmMain::cmdTest_Click() {
     if (!checkGameFolder(session_->selection, txtPath->text().toStdString())) {
-        tell(QStringLiteral("未找到存档文件目录！请确认路径是否正确。"), Icon::Error);
+        tell({QStringLiteral("未找到存档文件目录！请确认路径是否正确。"), Icon::Error});
         return;
     }
-    tell(QStringLiteral("路径正确！"), Icon::Information);
+    tell({QStringLiteral("路径正确！"), Icon::Information});
     combNum->clear();
-    slotEntry_ = -1;
+    combNum->withdraw();
     slots_ = listSlots(session_->selection);
     for (int slot : slots_) combNum->addItem(QStringLiteral("存档%1").arg(slot));
     combNum->setCurrentIndex(-1);
@@ -250,19 +193,19 @@ void frmMain::combNum_Click(int index) {
     if (index < 0 || index >= static_cast<int>(slots_.size())) return;
     switch (chooseSlot(session_->selection, slots_[static_cast<std::size_t>(index)])) {
         case SlotChoice::BackedUp: break;
-        case SlotChoice::SaveMissing: tell(QStringLiteral("未能找到该存档文件！"), Icon::Error); break;
+        case SlotChoice::SaveMissing: tell({QStringLiteral("未能找到该存档文件！"), Icon::Error}); break;
         case SlotChoice::BackupFailed:
-            tell(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"), Icon::Error);
+            tell({QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"), Icon::Error});
             break;
     }
 }
 
 void frmMain::cmdRecover_Click() {
-    if (slotEntry_ < 0) return;
+    if (combNum->choice() < 0) return;
     switch (restoreSlot(session_->selection)) {
-        case RestoreResult::NoBackup: tell(QStringLiteral("没有该位置记录的备份！"), Icon::Information); break;
-        case RestoreResult::Restored: tell(QStringLiteral("恢复成功！"), Icon::Information); break;
-        case RestoreResult::Failed: tell(QStringLiteral("未能成功恢复！"), Icon::Error); break;
+        case RestoreResult::NoBackup: tell({QStringLiteral("没有该位置记录的备份！"), Icon::Information}); break;
+        case RestoreResult::Restored: tell({QStringLiteral("恢复成功！"), Icon::Information}); break;
+        case RestoreResult::Failed: tell({QStringLiteral("未能成功恢复！"), Icon::Error}); break;
     }
 }
 
@@ -276,10 +219,7 @@ void frmMain::cmdPer_Click() {
 
 void frmMain::cmdMoney_Click() {
     if (!requireSlot()) return;
-    // A Chinese input method may type full-width digits; NFKC turns them into ASCII ones.
-    const QString amount = txtMoney->text().normalized(QString::NormalizationForm_KC);
-    const Report report = moneyReport(runMoneyCommand(session_->selection, amount.toStdString()));
-    if (!report.text.isEmpty()) tell(report.text, report.icon);
+    tell(moneyReport(runMoneyCommand(session_->selection, kit::typedText(txtMoney->text()))));
 }
 
 void frmMain::cmdFaBao_Click() {
@@ -292,12 +232,12 @@ void frmMain::cmdItem_Click() {
 
 void frmMain::cmdMon_Click() {
     switch (fillCompendium(session_->selection)) {
-        case CompendiumResult::Filled: tell(QStringLiteral("神魔异事录修改成功！"), Icon::Information); break;
+        case CompendiumResult::Filled: tell({QStringLiteral("神魔异事录修改成功！"), Icon::Information}); break;
         case CompendiumResult::CannotOpen:
-            tell(QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。"), Icon::Error);
+            tell({QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。"), Icon::Error});
             break;
         case CompendiumResult::WriteFailed:
-            tell(QStringLiteral("写入Fame.dat文件失败！神魔异事录没有被修改。"), Icon::Error);
+            tell({QStringLiteral("写入Fame.dat文件失败！神魔异事录没有被修改。"), Icon::Error});
             break;
     }
 }

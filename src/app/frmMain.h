@@ -9,9 +9,9 @@
 
 #include "app/Dialogs.h"
 #include "app/Session.h"
+#include "app/WindowKit.h"
 
 class QAction;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -26,7 +26,7 @@ public:
     [[nodiscard]] static QString creditsText();
 
     // The chosen entry of the slot list, -1 for none.
-    [[nodiscard]] int chosenSlotEntry() const { return slotEntry_; }
+    [[nodiscard]] int chosenSlotEntry() const { return combNum->choice(); }
 
     QLabel* labPath;
     QLabel* labNum;
@@ -38,9 +38,9 @@ public:
     QLabel* labItem;
     QLineEdit* txtPath;
     QLineEdit* txtMoney;
-    QComboBox* combNum;
-    QComboBox* combName;
-    QComboBox* combPer;
+    kit::ChoiceCombo* combNum;
+    kit::ChoiceCombo* combName;
+    kit::ChoiceCombo* combPer;
     QPushButton* cmdTest;
     QPushButton* cmdRecover;
     QPushButton* cmdName;
@@ -71,16 +71,11 @@ private:
     void setFocusOrder();
     // The seven commands that stay locked until the first successful folder check.
     void setCommandsEnabled(bool enabled);
-    // A choice is made by picking an entry (mouse or arrow keys); typing into
-    // the text part withdraws it.
-    void trackChoice(QComboBox* combo, int& choice);
-
-    void tell(const QString& text, Dialogs::Icon icon);
+    void tell(const kit::Report& report);
     [[nodiscard]] bool requireProtagonist(int choice);
     [[nodiscard]] bool requireSlot();
 
     std::shared_ptr<Session> session_;
     Dialogs& dialogs_;
     std::vector<int> slots_;  // slot number of each entry of combNum
-    int slotEntry_ = -1;
 };

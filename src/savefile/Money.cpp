@@ -1,8 +1,8 @@
 #include "savefile/Money.h"
 
-#include <charconv>
-#include <cmath>
 #include <limits>
+
+#include "savefile/NumberInput.h"
 
 namespace {
 
@@ -11,16 +11,6 @@ constexpr std::int64_t kByte1 = 53;  // least significant; written, never read
 constexpr std::int64_t kByte2 = 54;
 constexpr std::int64_t kByte3 = 55;
 constexpr std::int64_t kByte4 = 56;  // most significant; read, never written
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-double roundHalfToEven(double x) {
-    const double down = std::floor(x);
-    const double rest = x - down;
-    if (rest > 0.5) return down + 1;
-    if (rest < 0.5) return down;
-    return std::fmod(down, 2.0) == 0.0 ? down : down + 1;
-}
 
 bool writeBytes(SaveFile& save, std::int64_t o, std::initializer_list<std::uint32_t> bytes) {
     std::int64_t at = o + kByte1;
@@ -32,19 +22,6 @@ bool writeBytes(SaveFile& save, std::int64_t o, std::initializer_list<std::uint3
 
 }  // namespace
 
-std::optional<std::int64_t> parseAmount(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    const double rounded = roundHalfToEven(value);
-    if (rounded < 0 || rounded > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-    return static_cast<std::int64_t>(rounded);
-}
-
 MoneyResult ChangeMoney(SaveFile& save, std::int64_t o, std::string_view amountText) {
     const auto byte2 = save.read(o + kByte2, 1);
     const auto byte3 = save.read(o + kByte3, 1);
@@ -52,7 +29,7 @@ MoneyResult ChangeMoney(SaveFile& save, std::int64_t o, std::string_view amountT
     if (!byte2 || !byte3 || !byte4) return MoneyResult::ReadFailed;
     if (*byte4 != 0) return MoneyResult::MoneyBeyondRange;
 
-    const auto amount = parseAmount(amountText);
+    const auto amount = readWholeNumber(amountText, 0, std::numeric_limits<std::int32_t>::max());
     if (!amount) return MoneyResult::BadAmount;
     const auto v = static_cast<std::uint32_t>(*amount);
 

@@ -27,11 +27,8 @@ enum class MoneyResult {
     WriteFailed,
 };
 
-// The amount typed, taken to the nearest whole number (halves to even);
-// nullopt unless it is a number from 0 to 2147483647.
-[[nodiscard]] std::optional<std::int64_t> parseAmount(std::string_view text);
-
-// Reads the current money's range at money block `o` and writes `amountText`.
+// Reads the current money's range at money block `o` and writes `amountText`,
+// a whole number from 0 to 2147483647 once rounded.
 [[nodiscard]] MoneyResult ChangeMoney(SaveFile& save, std::int64_t o, std::string_view amountText);
 
 // The whole money command: open, scan, change, close.

@@ -3,22 +3,56 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// The pre-filter: the first non-zero byte of the signature's little-endian
+// image. Every match has it at a fixed distance, so the scan can look for that
+// byte alone and test the whole signature only where it stands.
+struct Anchor {
+    std::int64_t index = -1;  // -1: the signature is all zeros
+    std::uint8_t byte = 0;
+};
+
+Anchor anchorOf(const Signature& signature) {
+    for (std::int64_t i = 0; i < signature.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(signature.values[static_cast<std::size_t>(i / 4)] >> (8 * (i % 4)));
+        if (byte != 0) return {i, byte};
+    }
+    return {};
+}
+
+ScanResult testEach(const ByteWindow& bytes, std::int64_t first, std::int64_t last, const Signature& signature) {
+    for (std::int64_t o = first; o <= last; ++o)
+        if (signatureAt(bytes, o, signature)) return {ScanStatus::Found, o};
+    return {ScanStatus::NotFound};
+}
+
+}  // namespace
+
+bool signatureAt(const ByteWindow& bytes, std::int64_t offset, const Signature& signature) {
+    for (std::size_t i = 0; i < signature.values.size(); ++i) {
+        if (bytes.u32(offset + 4 * static_cast<std::int64_t>(i)) != signature.values[i]) return false;
+    }
+    return true;
+}
+
 ScanResult findForward(const ByteWindow& bytes, std::int64_t first, std::int64_t last, const Signature& signature) {
     if (last < first) return {ScanStatus::NothingToScan};
-    const auto anchor = static_cast<std::int64_t>(signature.anchor);
-    const std::uint8_t anchorByte = signature.bytes[signature.anchor];
+    const Anchor anchor = anchorOf(signature);
+    if (anchor.index < 0) return testEach(bytes, first, last, signature);
     const std::span<const std::uint8_t> held = bytes.bytes();
 
     // Only candidates whose anchor byte lies inside the held bytes can match.
-    std::int64_t candidate = std::max(first, bytes.base() - anchor);
+    std::int64_t candidate = std::max(first, bytes.base() - anchor.index);
     while (candidate <= last) {
-        const std::int64_t from = candidate + anchor - bytes.base();
-        const std::int64_t to = std::min<std::int64_t>(last + anchor - bytes.base() + 1, static_cast<std::int64_t>(held.size()));
+        const std::int64_t from = candidate + anchor.index - bytes.base();
+        const std::int64_t to =
+            std::min<std::int64_t>(last + anchor.index - bytes.base() + 1, static_cast<std::int64_t>(held.size()));
         if (from >= to) break;
-        const void* hit = std::memchr(held.data() + from, anchorByte, static_cast<std::size_t>(to - from));
+        const void* hit = std::memchr(held.data() + from, anchor.byte, static_cast<std::size_t>(to - from));
         if (!hit) break;
-        candidate = (static_cast<const std::uint8_t*>(hit) - held.data()) + bytes.base() - anchor;
-        if (bytes.matches(candidate, signature.bytes)) return {ScanStatus::Found, candidate};
+        candidate = (static_cast<const std::uint8_t*>(hit) - held.data()) + bytes.base() - anchor.index;
+        if (signatureAt(bytes, candidate, signature)) return {ScanStatus::Found, candidate};
         ++candidate;
     }
     return {ScanStatus::NotFound};
@@ -34,10 +68,4 @@ ScanResult forwardScan(const SaveFile& save, std::int32_t saveLength, ScanWindow
     return findForward(readCandidates(save, window.start, last, signature.size()), window.start, last, signature);
 }
 
-bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset) {
-    static constexpr std::array<std::uint32_t, 4> kValues{0, 0, 4561, 1};
-    for (std::size_t i = 0; i < kValues.size(); ++i) {
-        if (bytes.u32(offset + 4 * static_cast<std::int64_t>(i)) != kValues[i]) return false;
-    }
-    return true;
-}
+bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset) { return signatureAt(bytes, offset, kMoneyBlock); }

@@ -6,22 +6,26 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "savefile/ByteWindow.h"
 #include "savefile/SaveFile.h"
 
-// A fixed byte pattern. `anchor` indexes a byte that is rare in saves; the
-// scan looks for that byte first and compares the whole pattern only there.
+// A record's signature: 32-bit little-endian values standing at +0, +4, +8,
+// ... of the record. This table is the one definition of each signature; the
+// check that tests it and the scan's fast pre-filter are both derived from it.
 struct Signature {
-    std::span<const std::uint8_t> bytes;
-    std::size_t anchor;
-    [[nodiscard]] std::int64_t size() const { return static_cast<std::int64_t>(bytes.size()); }
+    std::span<const std::uint32_t> values;
+    [[nodiscard]] constexpr std::int64_t size() const { return 4 * static_cast<std::int64_t>(values.size()); }
 };
 
+// Compares the signature's values at offset, offset + 4, ... in order and
+// stops at the first that differs (or that lies past the bytes held).
+[[nodiscard]] bool signatureAt(const ByteWindow& bytes, std::int64_t offset, const Signature& signature);
+
 // The money block opens with four 32-bit values: 0, 0, 4561, 1.
-inline constexpr std::array<std::uint8_t, 16> kMoneyBlockBytes{
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD1, 0x11, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
-inline constexpr Signature kMoneyBlock{kMoneyBlockBytes, 8};
+inline constexpr std::array<std::uint32_t, 4> kMoneyBlockValues{0, 0, 4561, 1};
+inline constexpr Signature kMoneyBlock{kMoneyBlockValues};
 
 // Candidates run from `start` to the recorded length - margin - 1.
 struct ScanWindow {
@@ -42,12 +46,13 @@ struct ScanResult {
     [[nodiscard]] bool found() const { return status == ScanStatus::Found; }
 };
 
-// Tests the candidates first, first + 1, ..., last against bytes already read.
-// A candidate whose pattern would reach past the bytes held does not match.
+// Tests the candidates first, first + 1, ..., last against bytes already read,
+// exactly as signatureAt would one by one. A candidate whose signature would
+// reach past the bytes held does not match.
 [[nodiscard]] ScanResult findForward(const ByteWindow& bytes, std::int64_t first, std::int64_t last,
                                      const Signature& signature);
 
-// The bytes needed to test every candidate first..last of a pattern of
+// The bytes needed to test every candidate first..last of a signature of
 // `patternSize` bytes, read from the file in one go.
 [[nodiscard]] ByteWindow readCandidates(const SaveFile& save, std::int64_t first, std::int64_t last,
                                         std::int64_t patternSize);
@@ -56,6 +61,13 @@ struct ScanResult {
 [[nodiscard]] ScanResult forwardScan(const SaveFile& save, std::int32_t saveLength, ScanWindow window,
                                      const Signature& signature);
 
-// True when the money-block signature stands at `offset`. Compares the four
-// 32-bit values in order and stops at the first that differs.
+// True when the money-block signature stands at `offset`.
 [[nodiscard]] bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset);
+
+// The item window and the magic-treasure window keep, beside their list box,
+// one element per row: element i always describes the entry of row i. AddPos
+// appends the element for a new last row, made from the entry's offset.
+template <class List>
+void AddPos(List& list, std::int32_t offset) {
+    list.push_back(typename List::value_type{offset});
+}

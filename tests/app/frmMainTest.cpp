@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "SaveBuilder.h"
@@ -267,6 +268,50 @@ TEST_F(MainWindow, ArrowKeysChooseASlotAndTypingWithdrawsTheChoice) {
     pickEntry(w->combNum, 1);
     EXPECT_EQ(session->selection.SaveLength, 510);
     EXPECT_EQ(readFileBytes(game.backupPath(5)), edited.data());
+}
+
+// Only a pick from the list chooses a slot: typed text, Enter, the focus
+// leaving and the mouse wheel must never start a slot choice, which would
+// replace that slot's backup.
+TEST_F(MainWindow, OnlyAPickFromTheListChoosesASlot) {
+    game.slot(1, SaveBuilder(100, 1)).slot(2, SaveBuilder(200, 2));
+    checkFolder();
+    pickEntry(w->combNum, 0);
+    ASSERT_EQ(session->selection.SaveFileName, "1.sav");
+
+    auto nothingChosen = [&](const char* how) {
+        EXPECT_EQ(w->chosenSlotEntry(), -1) << how;
+        EXPECT_EQ(session->selection.SaveFileName, "1.sav") << how;
+        EXPECT_FALSE(fs::exists(game.backupPath(2))) << how << ": slot 2 was backed up";
+    };
+    w->combNum->setFocus();
+    w->combNum->lineEdit()->selectAll();
+    typeText(w->combNum->lineEdit(), QStringLiteral("存档2"));
+    nothingChosen("typing an entry's text");
+    QTest::keyClick(w->combNum->lineEdit(), Qt::Key_Return);
+    nothingChosen("Enter");
+    QTest::mouseClick(w->cmdMoney, Qt::LeftButton);
+    w->txtMoney->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    nothingChosen("the focus leaving");
+    EXPECT_EQ(press(w->cmdMoney), std::vector{error(kNoSlot)});
+
+    // A wheel notch over the closed list changes nothing at all.
+    pickEntry(w->combNum, 0);
+    const QPointF centre = QRectF(w->combNum->rect()).center();
+    QWheelEvent notch(centre, w->combNum->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w->combNum, &notch);
+    EXPECT_EQ(w->combNum->currentIndex(), 0);
+    EXPECT_EQ(w->chosenSlotEntry(), 0);
+    EXPECT_EQ(session->selection.SaveFileName, "1.sav");
+    EXPECT_FALSE(fs::exists(game.backupPath(2)));
+
+    // The arrow keys are a pick.
+    w->combNum->setFocus();
+    QTest::keyClick(w->combNum, Qt::Key_Down);
+    EXPECT_EQ(session->selection.SaveFileName, "2.sav");
+    EXPECT_EQ(readFileBytes(game.backupPath(2)), SaveBuilder(200, 2).data());
 }
 
 TEST_F(MainWindow, SlotChoiceReportsAMissingSaveAndAFailedBackup) {

@@ -68,17 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         MoneyCase{"EmptyText", 300, "", MoneyResult::BadAmount, k300},
         MoneyCase{"Letters", 300, "abc", MoneyResult::BadAmount, k300},
         MoneyCase{"Negative", 300, "-1", MoneyResult::BadAmount, k300},
-        MoneyCase{"Huge", 70000, "99999999999", MoneyResult::BadAmount, k70000}),
+        MoneyCase{"Huge", 70000, "99999999999", MoneyResult::BadAmount, k70000},
+        // Long decimals round from their digits, never through a double.
+        MoneyCase{"ManyNinesRoundDown", 200, "1.4999999999999999999", MoneyResult::Written, {1, 0, 0, 0}},
+        MoneyCase{"JustBelowTheByteLimit", 200, "255.4999999999999999", MoneyResult::Written, {255, 0, 0, 0}},
+        MoneyCase{"JustBelowTheThreeByteLimit", 70000, "16777215.4999999999", MoneyResult::Written,
+                  {0xFF, 0xFF, 0xFF, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ParseAmount, AcceptsWholeAndDecimalNumbersOnly) {
-    const std::vector<std::pair<const char*, std::optional<std::int64_t>>> cases{
-        {"0", 0},          {" 42 ", 42},       {"+7", 7},          {"0.5", 0},         {"1.5", 2},
-        {"-0.4", 0},       {"2147483647", 2147483647},             {"2147483647.6", std::nullopt},
-        {"-0.6", std::nullopt}, {"12abc", std::nullopt}, {"0x10", std::nullopt}, {"1 2", std::nullopt},
-        {"nan", std::nullopt},  {"inf", std::nullopt},   {"", std::nullopt}};
-    for (const auto& [text, expected] : cases) EXPECT_EQ(parseAmount(text), expected) << "\"" << text << "\"";
-}
 
 class MoneyFile : public ::testing::Test {
 protected:

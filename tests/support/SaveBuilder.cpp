@@ -38,8 +38,14 @@ SaveBuilder& SaveBuilder::u32(std::int64_t offset, std::uint32_t value) {
                           static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
 }
 
+SaveBuilder& SaveBuilder::signature(std::int64_t offset, const Signature& signature) {
+    for (std::size_t i = 0; i < signature.values.size(); ++i)
+        u32(offset + 4 * static_cast<std::int64_t>(i), signature.values[i]);
+    return *this;
+}
+
 SaveBuilder& SaveBuilder::moneyBlock(std::int64_t offset, std::uint32_t money) {
-    bytes(offset, kMoneyBlockBytes);
+    signature(offset, kMoneyBlock);
     return u32(offset + 53, money);
 }
 

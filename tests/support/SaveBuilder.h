@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "savefile/modFunction.h"
+
 class SaveBuilder {
 public:
     explicit SaveBuilder(std::size_t length, std::uint8_t fill = 0);
@@ -21,6 +23,7 @@ public:
     SaveBuilder& u8(std::int64_t offset, std::uint8_t value);
     SaveBuilder& u16(std::int64_t offset, std::uint16_t value);
     SaveBuilder& u32(std::int64_t offset, std::uint32_t value);
+    SaveBuilder& signature(std::int64_t offset, const Signature& signature);
     // The money-block signature at `offset` and the 32-bit money at offset + 53.
     SaveBuilder& moneyBlock(std::int64_t offset, std::uint32_t money);
 

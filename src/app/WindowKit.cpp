@@ -1,0 +1,121 @@
+#include "app/WindowKit.h"
+
+#include <QAbstractButton>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QWheelEvent>
+#include <limits>
+
+#include "savefile/NumberInput.h"
+
+namespace kit {
+
+void tell(Dialogs& dialogs, QWidget* parent, const Report& report) {
+    if (!report.text.isEmpty()) dialogs.showMessage(parent, kMessageTitle, report.text, report.icon);
+}
+
+void fitCaption(QWidget* widget, const QString& text) {
+    QFont font = widget->font();
+    const int room = widget->contentsRect().width();
+    for (int spacing = 100; spacing >= 80; spacing -= 2) {
+        font.setLetterSpacing(QFont::PercentageSpacing, spacing);
+        if (QFontMetrics(font).horizontalAdvance(text) <= room) break;
+    }
+    widget->setFont(font);
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(geometry);
+    fitCaption(l, text);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                    const QString& accessible) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(accessible.isEmpty() ? text : accessible);
+    b->setAutoDefault(false);  // the windows have a cancel button and no default one
+    b->setGeometry(geometry);
+    return b;
+}
+
+QLineEdit* lineEdit(QWidget* parent, const char* name, const QString& accessible, const QRect& geometry) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setAccessibleName(accessible);
+    e->setMaxLength(std::numeric_limits<int>::max());
+    e->setGeometry(geometry);
+    return e;
+}
+
+void setCancelButton(QWidget* window, QAbstractButton* cancel) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(escape, &QShortcut::activated, cancel, &QAbstractButton::click);
+}
+
+void makeToolWindow(QWidget* window, const char* name, const QString& title, const QSize& client) {
+    window->setObjectName(QLatin1String(name));
+    window->setWindowTitle(title);
+    window->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Tool windows would not keep the program alive by default; an editor left
+    // open after the main window has closed must.
+    window->setAttribute(Qt::WA_QuitOnClose, true);
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    window->setFixedSize(client);
+}
+
+std::string typedText(const QString& text) { return text.normalized(QString::NormalizationForm_KC).toStdString(); }
+
+std::optional<std::int64_t> typedNumber(const QString& text, std::int64_t min, std::int64_t max) {
+    return readWholeNumber(typedText(text), min, max);
+}
+
+void SelectAllLineEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    QTimer::singleShot(0, this, &QLineEdit::selectAll);
+}
+
+ChoiceCombo::ChoiceCombo(QWidget* parent, const char* name, const QString& accessible, const QRect& geometry)
+    : QComboBox(parent) {
+    setObjectName(QLatin1String(name));
+    setAccessibleName(accessible);
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);  // typing never adds an entry
+    setCompleter(nullptr);
+    setGeometry(geometry);
+    // The combo box would take a typed text that equals an entry as a choice
+    // when the text part loses the focus or gets Enter. Only picks choose here.
+    QObject::disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
+    connect(this, &QComboBox::activated, this, [this](int index) { setChoice(index); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { setChoice(-1); });
+}
+
+void ChoiceCombo::wheelEvent(QWheelEvent* event) {
+    // A notch of the wheel over the closed list would pick the next entry.
+    event->ignore();
+}
+
+void ChoiceCombo::setChoice(int choice) {
+    choice_ = choice;
+    if (changed_) changed_(choice);
+}
+
+void showOnce(QPointer<QWidget>& slot, const std::function<QWidget*()>& make) {
+    if (!slot) {
+        QWidget* window = make();
+        if (!window) return;
+        slot = window;
+    }
+    slot->show();
+    slot->raise();
+    slot->activateWindow();
+}
+
+}  // namespace kit
