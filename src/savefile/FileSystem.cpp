@@ -31,7 +31,8 @@ namespace {
 
 using testing::Op;
 
-std::array<int, 7> g_failures{};
+constexpr std::size_t kOps = static_cast<std::size_t>(Op::List) + 1;
+std::array<int, kOps> g_failures{};
 std::deque<std::string> g_temporaryNames;
 
 bool fail(Op op) { return testing::failing(op); }
@@ -120,8 +121,16 @@ bool closeHandle(int fd) { return _close(fd) == 0; }
 // Windows has no owner or mode bits to carry over that a player's game depends on.
 bool adoptAttributes(int, const Path&, int) { return true; }
 
+// While another run replaces the same file, Windows refuses a second
+// replacement for a moment; a few short retries let both succeed.
 bool renameOver(const Path& from, const Path& to) {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    constexpr DWORD kTries = 20;
+    for (DWORD i = 1;; ++i) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if (i == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) return false;
+        Sleep(i);
+    }
 }
 
 // MOVEFILE_WRITE_THROUGH has already made the new name durable.
