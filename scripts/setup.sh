@@ -11,6 +11,7 @@ packages=(
   fonts-wqy-microhei    # without a CJK font every Chinese character renders as a box
   xvfb xauth            # a virtual display, to run the program where there is none
   g++-mingw-w64-x86-64-posix wine64  # the core's tests built for Windows and run under Wine
+  desktop-file-utils appstream dpkg-dev file  # the desktop entry, metadata and Debian package checked
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <limits>
 
+#include "app/FolderInput.h"
 #include "app/SaveSlots.h"
 #include "app/Twips.h"
 #include "app/WindowKit.h"
@@ -72,6 +73,7 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
     combName->onChoiceChanged([session = session_](int choice) { session->nameChoice = choice; });
     combPer->onChoiceChanged([session = session_](int choice) { session->attributeChoice = choice; });
     connect(combNum, &QComboBox::activated, this, &frmMain::combNum_Click);
+    folderinput::attach(this, txtPath);
 
     txtPath->setFocus();
     txtPath->selectAll();
