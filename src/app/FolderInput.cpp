@@ -2,49 +2,125 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractProxyModel>
+#include <QAbstractListModel>
 #include <QCompleter>
 #include <QDir>
+#include <QDirIterator>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QThread>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace folderinput {
 
 namespace {
 
 constexpr int kCompletionRows = 7;
+constexpr int kPathRole = Qt::UserRole;
 
-// Built at the first keystroke, so nothing is read from disk at start-up. The
-// model lists folders on a thread of its own, so typing never waits for a
-// large folder.
+// The subfolders of one folder: their names as the list shows them and their
+// paths as the box takes them, sorted alike without regard to letter case.
+struct Listing {
+    QStringList names;
+    QStringList paths;
+};
+
+class ListingModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void show(Listing listing) {
+        beginResetModel();
+        listing_ = std::move(listing);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(listing_.names.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        if (role == Qt::DisplayRole) return listing_.names[index.row()];
+        if (role == kPathRole || role == Qt::EditRole) return listing_.paths[index.row()];
+        return {};
+    }
+
+private:
+    Listing listing_;
+};
+
+// `folder` is the typed text up to its last separator, kept as typed so that
+// the paths offered start with exactly what is in the box. Gives up, with
+// nothing, once `stale` says a newer folder has been typed.
+Listing listSubfolders(const QString& folder, const std::function<bool()>& stale) {
+    std::vector<std::pair<QString, QString>> found;  // name, path
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        if (found.size() % 256 == 0 && stale()) return {};
+        it.next();
+        found.emplace_back(it.fileName(), folder + it.fileName());
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+    Listing listing;
+    listing.names.reserve(static_cast<qsizetype>(found.size()));
+    listing.paths.reserve(static_cast<qsizetype>(found.size()));
+    for (auto& [name, path] : found) {
+        listing.names << std::move(name);
+        listing.paths << std::move(path);
+    }
+    return listing;
+}
+
+// Built at the first keystroke, so nothing is read from disk at start-up.
+// Folders are listed on a thread of its own, so typing never waits for a
+// large or slow folder; the list shows when the listing is done.
 class FolderCompleter final : public QCompleter {
 public:
-    explicit FolderCompleter(QLineEdit* box) : QCompleter(box), model_(new QFileSystemModel(this)) {
-        // Hidden folders too: game folders under Wine live below ~/.wine or ~/.local.
-        model_->setFilter(QDir::AllDirs | QDir::Drives | QDir::Hidden | QDir::NoDotAndDotDot);
-        model_->setRootPath(QString());
+    explicit FolderCompleter(QLineEdit* box)
+        : QCompleter(box), box_(box), model_(new ListingModel(this)), worker_(std::make_unique<QObject>()) {
         setModel(model_);
+        setCompletionRole(kPathRole);
+        setModelSorting(QCompleter::CaseInsensitivelySortedModel);
         setCaseSensitivity(Qt::CaseInsensitive);
         setMaxVisibleItems(kCompletionRows);
         box->installEventFilter(this);
+        worker_->moveToThread(&thread_);
+        thread_.start();
     }
+    ~FolderCompleter() override {
+        ++*latest_;
+        thread_.quit();
+        thread_.wait();
+    }
+    FolderCompleter(const FolderCompleter&) = delete;
+    FolderCompleter& operator=(const FolderCompleter&) = delete;
 
-    // The model lists a folder only once the completer reaches it, one level
-    // per keystroke; a path pasted or typed fast would stop at the first level
-    // not yet listed. Asking for the typed folder itself lists it at once.
+    // Lists the folder being typed in whenever it changes.
     void follow(const QString& typed) {
-        const QString plain = QDir::fromNativeSeparators(typed);
-        const QString folder = plain.left(plain.lastIndexOf(QLatin1Char('/')) + 1);
-        if (folder.isEmpty() || folder == folder_) return;
+        const QString folder = typed.left(QDir::fromNativeSeparators(typed).lastIndexOf(QLatin1Char('/')) + 1);
+        if (folder == folder_) return;
         folder_ = folder;
-        const QModelIndex index = model_->index(folder);
-        if (model_->canFetchMore(index)) model_->fetchMore(index);
+        model_->show({});
+        if (folder.isEmpty()) return;
+        const quint64 request = ++*latest_;
+        QMetaObject::invokeMethod(worker_.get(), [this, folder, request, latest = latest_] {
+            Listing listing = listSubfolders(folder, [&] { return *latest != request; });
+            if (*latest != request) return;
+            QMetaObject::invokeMethod(this, [this, request, listing = std::move(listing)]() mutable {
+                if (*latest_ == request) showListing(std::move(listing));
+            });
+        });
     }
 
 protected:
@@ -65,18 +141,30 @@ protected:
     }
 
 private:
+    void showListing(Listing listing) {
+        model_->show(std::move(listing));
+        if (!box_->hasFocus()) return;
+        setCompletionPrefix(box_->text());
+        complete();
+    }
+
     bool takeHighlighted(const QKeyEvent& key) {
         if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
-        auto* proxy = qobject_cast<QAbstractProxyModel*>(completionModel());
         const QModelIndex current = popup()->currentIndex();
-        if (!proxy || !current.isValid()) return false;
+        if (!current.isValid()) return false;
         popup()->hide();
-        if (auto* box = qobject_cast<QLineEdit*>(widget())) box->setText(pathFromIndex(proxy->mapToSource(current)));
+        box_->setText(current.data(kPathRole).toString());
         return true;
     }
 
-    QFileSystemModel* model_;
+    QLineEdit* box_;
+    ListingModel* model_;
     QString folder_;
+    // Each listing asked for gets the next number; a listing whose number is
+    // no longer the latest is dropped, or stopped where it is.
+    std::shared_ptr<std::atomic<quint64>> latest_ = std::make_shared<std::atomic<quint64>>(0);
+    QThread thread_;
+    std::unique_ptr<QObject> worker_;  // lives on thread_
 };
 
 std::optional<QString> droppedPath(const QMimeData* mime) {
