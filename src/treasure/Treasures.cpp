@@ -1,6 +1,7 @@
 #include "treasure/Treasures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "savefile/modFunction.h"
@@ -43,16 +44,23 @@ constexpr HighBytes kHighBytes = [] {
 }();
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
 
-// True when any of the eight bytes at `p` is one of the high bytes.
-bool anyHighByte(const std::uint8_t* p) {
+std::uint64_t load64(const std::uint8_t* p) {
     std::uint64_t word = 0;
     std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Bit 8k + 7 set for each byte k of `word` that is one of the high bytes.
+// Exact per byte: no borrow runs from one byte into the next.
+std::uint64_t highBytesIn(std::uint64_t word) {
+    std::uint64_t found = 0;
     for (std::size_t i = 0; i < kHighBytes.count; ++i) {
         const std::uint64_t x = word ^ (kOnes * kHighBytes.values[i]);
-        if ((x - kOnes) & ~x & (kOnes << 7)) return true;
+        found |= ~(((x & kLow7) + kLow7) | x | kLow7);
     }
-    return false;
+    return found;
 }
 
 }  // namespace
@@ -111,28 +119,40 @@ ByteWindow readTreasureWindow(const SaveFile& save, std::int32_t saveLength) {
 }
 
 TreasureScan scanTreasures(const ByteWindow& bytes, std::int32_t saveLength) {
+    static_assert(std::endian::native == std::endian::little, "byte k of a loaded word is its bits 8k..8k+7");
     const std::int64_t lowest = std::max<std::int64_t>(0, bytes.base());
     // Offsets whose value would reach past the bytes held have none to test.
     const std::int64_t start = std::min(std::int64_t{saveLength} - kTreasureScanBelowEnd, bytes.end() - 2);
     const std::uint8_t* held = bytes.bytes().data();
-
     TreasureScan scan;
-    for (std::int64_t p = start; p >= lowest;) {
-        const std::int64_t low = p - bytes.base();  // the value's low byte; its high byte follows
-        // Eight offsets at once, p - 7 .. p, when none of their high bytes is one that matters.
-        if (p - 7 >= lowest && !anyHighByte(held + low - 6)) {
-            p -= 8;
-            continue;
-        }
-        const auto v = static_cast<std::uint16_t>(held[low] | held[low + 1] << 8);
+
+    // Tests the value at p; true when it is the stop value.
+    auto stopsAt = [&](std::int64_t p) {
+        const std::uint8_t* low = held + (p - bytes.base());
+        const auto v = static_cast<std::uint16_t>(low[0] | low[1] << 8);
         scan.rows.AddFaBao(static_cast<std::int16_t>(v), static_cast<std::int32_t>(p));
-        if (v == kTreasureScanStop) {
-            scan.status = TreasureScanStatus::Listed;
-            break;
-        }
-        --p;
+        return v == kTreasureScanStop;
+    };
+    // Tests the offsets first + k for each byte k flagged in `hits`, highest first.
+    auto stopsAmong = [&](std::uint64_t hits, std::int64_t first) {
+        for (; hits; hits &= ~(1ull << (63 - std::countl_zero(hits))))
+            if (stopsAt(first + (63 - std::countl_zero(hits)) / 8)) return true;
+        return false;
+    };
+    bool stopped = false;
+    std::int64_t p = start;
+    // Sixteen offsets at a time, p - 15 .. p: their high bytes are read as two
+    // words, and only offsets whose high byte can be a treasure's or the stop
+    // value's are tested.
+    for (; !stopped && p - 15 >= lowest; p -= 16) {
+        const std::uint8_t* high = held + (p - 15 - bytes.base()) + 1;
+        const std::uint64_t below = highBytesIn(load64(high)), above = highBytesIn(load64(high + 8));
+        if (below | above) stopped = stopsAmong(above, p - 7) || stopsAmong(below, p - 15);
     }
-    if (scan.status != TreasureScanStatus::Listed) return {};
+    for (; !stopped && p >= lowest; --p) stopped = stopsAt(p);
+
+    if (!stopped) return {};
+    scan.status = TreasureScanStatus::Listed;
     scan.rows.removeRepeatedNames();
     scan.rows.reverse();
     return scan;
