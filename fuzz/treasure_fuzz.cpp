@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool fits = true;
     std::vector<std::uint8_t> after = bytes;
     for (std::size_t row : chosen) {
-        if (offsets[row] + kExperienceAt + 2 > fileSize) fits = false;
+        if (offsets[row] + kExperienceAt + kExperienceWidth > fileSize) fits = false;
         put16(after, static_cast<std::size_t>(offsets[row] + kExperienceAt), GetMaxExp(names[row]));
     }
     const TreasureWrite written = writeMaxExp(*save, scan.rows, chosen);

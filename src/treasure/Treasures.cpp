@@ -53,7 +53,7 @@ std::uint64_t load64(const std::uint8_t* p) {
 }
 
 // Bit 8k + 7 set for each byte k of `word` that is one of the high bytes.
-// Exact per byte: no borrow runs from one byte into the next.
+// Exact per byte: no carry runs from one byte into the next.
 std::uint64_t highBytesIn(std::uint64_t word) {
     std::uint64_t found = 0;
     for (std::size_t i = 0; i < kHighBytes.count; ++i) {
@@ -172,9 +172,9 @@ TreasureWrite writeMaxExp(SaveFile& save, const TreasureRows& rows, std::span<co
     const auto size = save.size();
     if (!size) return TreasureWrite::WriteFailed;
     for (std::size_t row : order)
-        if (rows.offsets()[row] + kExperienceAt + 2 > *size) return TreasureWrite::PlaceGone;
+        if (rows.offsets()[row] + kExperienceAt + kExperienceWidth > *size) return TreasureWrite::PlaceGone;
     for (std::size_t row : order) {
-        if (!save.write(rows.offsets()[row] + kExperienceAt, 2, GetMaxExp(rows.names()[row])))
+        if (!save.write(rows.offsets()[row] + kExperienceAt, kExperienceWidth, GetMaxExp(rows.names()[row])))
             return TreasureWrite::WriteFailed;
     }
     return TreasureWrite::Written;

@@ -46,8 +46,9 @@ static_assert(kTreasures.size() == 25);
 // after the offset where the stop value stands.
 inline constexpr std::int64_t kTreasureScanBelowEnd = 153;
 inline constexpr std::uint16_t kTreasureScanStop = 11252;  // bytes F4 2B
-// Where the experience stands in an entry.
+// Where the experience stands in an entry, and its width.
 inline constexpr std::int64_t kExperienceAt = 2;
+inline constexpr int kExperienceWidth = 2;
 
 // Removes element `index`; the elements behind it move up by one.
 template <class List>
