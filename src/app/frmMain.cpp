@@ -13,6 +13,7 @@
 #include "app/WindowKit.h"
 #include "savefile/Compendium.h"
 #include "savefile/Money.h"
+#include "treasure/frmFaBao.h"
 
 namespace {
 
@@ -227,6 +228,11 @@ void frmMain::cmdMoney_Click() {
 
 void frmMain::cmdFaBao_Click() {
     if (!requireSlot()) return;
+    kit::showOnce(faBao_, [this]() -> QWidget* {
+        auto window = std::make_unique<frmFaBao>(session_, dialogs_);
+        if (!window->Form_Load()) return nullptr;
+        return window.release();
+    });
 }
 
 void frmMain::cmdItem_Click() {

@@ -209,7 +209,7 @@ TEST_F(MainWindow, GatesAskForTheProtagonistFirstThenTheSlot) {
     EXPECT_EQ(press(w->cmdPer), std::vector{info(kNoHero)});
 
     pickEntry(w->combNum, 0);
-    for (QPushButton* b : {w->cmdName, w->cmdFaBao, w->cmdItem}) EXPECT_TRUE(press(b).empty());
+    for (QPushButton* b : {w->cmdName, w->cmdItem}) EXPECT_TRUE(press(b).empty());
     EXPECT_EQ(press(w->cmdRecover), std::vector{info(QStringLiteral("恢复成功！"))}) << "restore runs once a slot is chosen";
 }
 
