@@ -80,7 +80,12 @@ std::vector<std::size_t> frmFaBao::selectedRows() const {
 
 void frmFaBao::cmdSubmit_Click() {
     if (rows_.empty() || !save_) return;
-    kit::tell(dialogs_, this, writeReport(writeMaxExp(*save_, rows_, selectedRows())));
+    // A refused or failed write keeps the window, so the user can try again or leave.
+    const Report failure = writeReport(writeMaxExp(*save_, rows_, selectedRows()));
+    if (!failure.text.isEmpty()) {
+        kit::tell(dialogs_, this, failure);
+        return;
+    }
     close();
 }
 

@@ -241,7 +241,7 @@ TEST_F(TreasureWindow, AFailedWriteIsReported) {
     ASSERT_TRUE(open(save));
     clickRow(0);
     fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
-    EXPECT_TRUE(pressAndSeeItClose(w->cmdSubmit));
+    EXPECT_FALSE(pressAndSeeItClose(w->cmdSubmit)) << "the window stays for another try";
     EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。"))});
     EXPECT_EQ(readFileBytes(game.savePath(3)), save.data());
 }
@@ -252,7 +252,7 @@ TEST_F(TreasureWindow, ASaveCutShorterSinceTheScanIsLeftAlone) {
     clickRow(0);  // at 2000, still inside
     clickRow(2);  // at 3500, its experience now past the end
     fs::resize_file(game.savePath(3), 3503);
-    EXPECT_TRUE(pressAndSeeItClose(w->cmdSubmit));
+    EXPECT_FALSE(pressAndSeeItClose(w->cmdSubmit)) << "the window stays";
     EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("存档文件已被改动，没有作任何修改。"))});
     EXPECT_EQ(readFileBytes(game.savePath(3)),
               std::vector<std::uint8_t>(save.data().begin(), save.data().begin() + 3503));
