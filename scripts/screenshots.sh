@@ -12,4 +12,5 @@ trap 'rm -rf "$demo"' EXIT
 build/default/tools/make-demo-folder "$demo" >/dev/null
 mkdir -p docs
 QT_QPA_PLATFORM=offscreen build/default/tools/screenshot docs/main-window.png "$demo"
-echo "wrote docs/main-window.png"
+QT_QPA_PLATFORM=offscreen build/default/tools/screenshot docs/frmFaBao.png "$demo" frmFaBao
+echo "wrote docs/main-window.png docs/frmFaBao.png"

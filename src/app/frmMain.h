@@ -78,4 +78,5 @@ private:
     std::shared_ptr<Session> session_;
     Dialogs& dialogs_;
     std::vector<int> slots_;  // slot number of each entry of combNum
+    QPointer<QWidget> faBao_;
 };
