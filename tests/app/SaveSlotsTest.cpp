@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
-#include <algorithm>
 
 #include "SaveBuilder.h"
 #include "SpecialFiles.h"
