@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QThread>
 #include <QUrl>
@@ -94,6 +95,7 @@ public:
         setModelSorting(QCompleter::CaseInsensitivelySortedModel);
         setCaseSensitivity(Qt::CaseInsensitive);
         setMaxVisibleItems(kCompletionRows);
+        if (auto* list = qobject_cast<QListView*>(popup())) list->setUniformItemSizes(true);
         box->installEventFilter(this);
         worker_->moveToThread(&thread_);
         thread_.start();
