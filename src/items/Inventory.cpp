@@ -1,0 +1,79 @@
+#include "items/Inventory.h"
+
+#include <algorithm>
+
+#include "items/ItemCatalogue.h"
+#include "savefile/SaveFile.h"
+
+namespace {
+
+// Offsets inside an entry.
+constexpr std::int64_t kCode = 0;   // 16-bit signed
+constexpr std::int64_t kCount = 2;  // 8-bit
+constexpr std::int64_t kZero = 3;   // 0 in every listed entry; never written
+constexpr std::int64_t kEntrySize = 4;
+
+InventoryList failed(LoadStatus status) { return InventoryList{status, {}, {}, {}}; }
+
+}  // namespace
+
+void AddItemEntry(const ByteWindow& bytes, std::int64_t offset, InventoryList& list) {
+    const auto count = bytes.u8(offset + kCount);
+    if (!count || *count > kMaxListedCount) return;
+    const auto zero = bytes.u8(offset + kZero);
+    if (!zero || *zero != 0) return;
+    const auto code = bytes.u16(offset + kCode);
+    if (!code) return;
+    const auto name = ItemCatalogue::recoveryName(static_cast<std::int16_t>(*code));
+    if (!name) return;
+    AddPos(list.rows, static_cast<std::int32_t>(offset));
+    list.names.push_back(*name);
+}
+
+ByteWindow readInventoryBytes(const SaveFile& save, std::int32_t saveLength) {
+    // The end marker and the entries lie inside the money block's window, so
+    // the bytes for its candidates serve all three.
+    return readCandidates(save, kInventoryScan.start, kInventoryScan.last(saveLength), kMoneyBlock.size());
+}
+
+InventoryList scanInventory(const ByteWindow& bytes, std::int32_t saveLength) {
+    const std::int64_t last = kInventoryScan.last(saveLength);
+    const ScanResult start = findForward(bytes, kInventoryScan.start, last, kMoneyBlock);
+    if (start.status == ScanStatus::NotFound) return failed(LoadStatus::StartNotFound);
+    if (!start.found()) return {};
+
+    const std::int64_t first = start.offset + kEntriesFrom;
+    const ScanResult end = findForward(bytes, first, last, kItemEnd);
+    if (end.status == ScanStatus::NotFound) return failed(LoadStatus::EndNotFound);
+    if (!end.found()) return {};
+
+    InventoryList list;
+    for (std::int64_t o = first; o <= end.offset; ++o) AddItemEntry(bytes, o, list);
+    return list;
+}
+
+InventoryList loadInventory(const SaveSelection& selection) {
+    const fsl::Path path = paths::savePath(selection);
+    const auto save = SaveFile::open(path);
+    if (!save) return failed(LoadStatus::CannotOpen);
+    InventoryList list = scanInventory(readInventoryBytes(*save, selection.SaveLength), selection.SaveLength);
+    list.save = path;
+    return list;
+}
+
+WriteStatus writePicks(const fsl::Path& save, std::span<const InventoryRow> rows) {
+    auto file = SaveFile::open(save);
+    if (!file) return WriteStatus::CannotOpen;
+    auto picked = [](const InventoryRow& row) { return row.NewCode != 0; };
+    const bool allInside = std::ranges::all_of(rows, [&](const InventoryRow& row) {
+        return !picked(row) || file->read(row.EntryOffset + kEntrySize - 1, 1).has_value();
+    });
+    if (!allInside) return WriteStatus::EntryPastEnd;
+    for (const InventoryRow& row : rows) {
+        if (!picked(row)) continue;
+        if (!file->write(row.EntryOffset + kCode, 2, static_cast<std::uint16_t>(row.NewCode)) ||
+            !file->write(row.EntryOffset + kCount, 1, row.NewCount))
+            return WriteStatus::WriteFailed;
+    }
+    return WriteStatus::Written;
+}
