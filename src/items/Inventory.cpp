@@ -7,27 +7,13 @@
 
 namespace {
 
-// Offsets inside an entry.
-constexpr std::int64_t kCode = 0;   // 16-bit signed
-constexpr std::int64_t kCount = 2;  // 8-bit
-constexpr std::int64_t kZero = 3;   // 0 in every listed entry; never written
-constexpr std::int64_t kEntrySize = 4;
-
 InventoryList failed(LoadStatus status) { return InventoryList{status, {}, {}, {}}; }
 
 }  // namespace
 
-void AddItemEntry(const ByteWindow& bytes, std::int64_t offset, InventoryList& list) {
-    const auto count = bytes.u8(offset + kCount);
-    if (!count || *count > kMaxListedCount) return;
-    const auto zero = bytes.u8(offset + kZero);
-    if (!zero || *zero != 0) return;
-    const auto code = bytes.u16(offset + kCode);
-    if (!code) return;
-    const auto name = ItemCatalogue::recoveryName(static_cast<std::int16_t>(*code));
-    if (!name) return;
+void appendRow(InventoryList& list, std::int64_t offset, std::int16_t code) {
     AddPos(list.rows, static_cast<std::int32_t>(offset));
-    list.names.push_back(*name);
+    list.names.push_back(*ItemCatalogue::recoveryName(code));
 }
 
 ByteWindow readInventoryBytes(const SaveFile& save, std::int32_t saveLength) {
@@ -71,8 +57,8 @@ WriteStatus writePicks(const fsl::Path& save, std::span<const InventoryRow> rows
     if (!allInside) return WriteStatus::EntryPastEnd;
     for (const InventoryRow& row : rows) {
         if (!picked(row)) continue;
-        if (!file->write(row.EntryOffset + kCode, 2, static_cast<std::uint16_t>(row.NewCode)) ||
-            !file->write(row.EntryOffset + kCount, 1, row.NewCount))
+        if (!file->write(row.EntryOffset + kEntryCode, 2, static_cast<std::uint16_t>(row.NewCode)) ||
+            !file->write(row.EntryOffset + kEntryCount, 1, row.NewCount))
             return WriteStatus::WriteFailed;
     }
     return WriteStatus::Written;

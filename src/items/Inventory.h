@@ -5,10 +5,12 @@
 // recovery items are listed, and only existing entries are ever rewritten.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "items/ItemCatalogue.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/FileSystem.h"
 #include "savefile/SaveSelection.h"
@@ -26,6 +28,11 @@ struct InventoryRow {
 inline constexpr ScanWindow kInventoryScan{57000, 3072};
 inline constexpr std::int64_t kEntriesFrom = 296;
 
+// An inventory entry, 4 bytes.
+inline constexpr std::int64_t kEntryCode = 0;   // 16-bit signed item code
+inline constexpr std::int64_t kEntryCount = 2;  // 8-bit count
+inline constexpr std::int64_t kEntryZero = 3;   // 0 in every listed entry; never written
+inline constexpr std::int64_t kEntrySize = 4;
 // A listed entry: count 0..99, zero at +3, a recovery item's code.
 inline constexpr std::uint32_t kMaxListedCount = 99;
 
@@ -45,9 +52,28 @@ struct InventoryList {
     [[nodiscard]] bool usable() const { return status == LoadStatus::Listed; }
 };
 
-// Tests the 4 bytes at `offset` as an entry (count at +2 first, then +3, then
-// the code) and appends a row and its name when it is a listed one.
-void AddItemEntry(const ByteWindow& bytes, std::int64_t offset, InventoryList& list);
+// The code of the entry at `offset` when it is a listed one. All three tests
+// read inside the entry, so an entry outside the bytes held is never listed.
+// Every byte of an inventory is a candidate, so the tests are combined
+// without branches and inlined into the scan; only a listed entry costs a jump.
+[[nodiscard]] inline std::optional<std::int16_t> listedCode(const ByteWindow& bytes, std::int64_t offset) {
+    if (!bytes.holds(offset, kEntrySize)) return std::nullopt;
+    const std::uint8_t* entry = bytes.bytes().data() + (offset - bytes.base());
+    const auto code = static_cast<std::int16_t>(entry[kEntryCode] | (entry[kEntryCode + 1] << 8));
+    const bool listed = (entry[kEntryCount] <= kMaxListedCount) & (entry[kEntryZero] == 0) &
+                        (code >= ItemCatalogue::kFirstRecoveryCode) & (code <= ItemCatalogue::kLastRecoveryCode);
+    if (!listed) return std::nullopt;
+    return code;
+}
+
+// Appends the row of a listed entry and its item's name.
+void appendRow(InventoryList& list, std::int64_t offset, std::int16_t code);
+
+// Tests the 4 bytes at `offset` as an entry (count at +2, the byte at +3, the
+// code) and appends a row and its name when it is a listed one.
+inline void AddItemEntry(const ByteWindow& bytes, std::int64_t offset, InventoryList& list) {
+    if (const auto code = listedCode(bytes, offset)) appendRow(list, offset, *code);
+}
 
 // The scan over bytes already read; `bytes` must hold what readInventoryBytes gives.
 [[nodiscard]] InventoryList scanInventory(const ByteWindow& bytes, std::int32_t saveLength);
