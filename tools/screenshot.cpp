@@ -1,5 +1,7 @@
-// Renders the main window to a PNG for the README, in the state a player
-// sees after checking a game folder: screenshot OUTPUT.png GAME_FOLDER
+// Renders a window to a PNG for the README, in the state a player sees after
+// checking a game folder: screenshot OUTPUT.png GAME_FOLDER [WINDOW]. WINDOW
+// is frmItem or a category picker's name (frmRecover, ..., frmFU); without it
+// the main window is drawn.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -7,7 +9,13 @@
 #include <QTest>
 #include <cstdio>
 
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSlider>
+
 #include "app/frmMain.h"
+#include "items/CategoryPicker.h"
+#include "items/frmItem.h"
 
 namespace {
 // Answers nothing: the screenshot shows the window, not its message boxes.
@@ -18,9 +26,38 @@ public:
 };
 }  // namespace
 
+namespace {
+
+QWidget* topLevel(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+// The item window with its second row selected, or one of its pickers with
+// an item chosen and the slider moved.
+QWidget* showItemWindow(frmMain& main, const QString& name) {
+    main.cmdItem->click();
+    auto* item = qobject_cast<frmItem*>(topLevel(QStringLiteral("frmItem")));
+    if (!item) return nullptr;
+    item->lisItem->setCurrentRow(1);
+    if (name == item->objectName()) return item;
+    for (QPushButton* button : item->cmdItem) {
+        button->click();
+        auto* picker = qobject_cast<CategoryPicker*>(topLevel(name));
+        if (!picker) continue;
+        picker->opt[picker->opt.size() / 3]->click();
+        picker->sliNum->setValue(30);
+        return picker;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png GAME_FOLDER\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png GAME_FOLDER [WINDOW]\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -32,6 +69,15 @@ int main(int argc, char** argv) {
     window.combNum->setCurrentIndex(2);
     window.txtMoney->setText(QStringLiteral("65000"));
     window.txtMoney->setFocus();
+    QWidget* shown = &window;
+    if (argc == 4) {
+        emit window.combNum->activated(2);  // the slot choice, as a pick from the list makes it
+        shown = showItemWindow(window, QString::fromUtf8(argv[3]));
+        if (!shown) {
+            std::fprintf(stderr, "no window %s\n", argv[3]);
+            return 1;
+        }
+    }
     QTest::qWait(50);
-    return window.grab().save(QString::fromUtf8(argv[1])) ? 0 : 1;
+    return shown->grab().save(QString::fromUtf8(argv[1])) ? 0 : 1;
 }

@@ -85,6 +85,7 @@ void CategoryPicker::buildControls() {
             group_->addButton(option, index);
             opt.push_back(option);
             column.push_back(option);
+            option->ensurePolished();  // the style and font a shown window gets decide the width
             width = std::max(width, option->sizeHint().width());
         }
         for (int row = 0; row < perColumn; ++row)

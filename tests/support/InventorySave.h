@@ -21,9 +21,9 @@ inline SaveBuilder& putEntry(SaveBuilder& save, const EntryBytes& e) {
 
 // A money block at `money`, zeros up to the end marker at `end`, and the entries.
 inline SaveBuilder& putInventory(SaveBuilder& save, std::int64_t money, std::int64_t end,
-                                 const std::vector<EntryBytes>& entries) {
+                                 const std::vector<EntryBytes>& entries, std::uint32_t amount = 500) {
     save.bytes(money, std::vector<std::uint8_t>(static_cast<std::size_t>(end - money), 0));
-    save.moneyBlock(money, 500).signature(end, kItemEnd);
+    save.moneyBlock(money, amount).signature(end, kItemEnd);
     for (const EntryBytes& e : entries) putEntry(save, e);
     return save;
 }
