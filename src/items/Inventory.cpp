@@ -28,8 +28,9 @@ InventoryList scanInventory(const ByteWindow& bytes, std::int32_t saveLength) {
     if (start.status == ScanStatus::NotFound) return failed(LoadStatus::StartNotFound);
     if (!start.found()) return {};
 
-    const std::int64_t first = start.offset + kEntriesFrom;
-    const ScanResult end = findForward(bytes, first, last, kItemEnd);
+    const ScanWindow endWindow{start.offset + kEntriesFrom, kInventoryScan.margin};
+    const std::int64_t first = endWindow.start;
+    const ScanResult end = findForward(bytes, first, endWindow.last(saveLength), kItemEnd);
     if (end.status == ScanStatus::NotFound) return failed(LoadStatus::EndNotFound);
     if (!end.found()) return {};
 
@@ -48,9 +49,10 @@ InventoryList loadInventory(const SaveSelection& selection) {
 }
 
 WriteStatus writePicks(const fsl::Path& save, std::span<const InventoryRow> rows) {
+    auto picked = [](const InventoryRow& row) { return row.NewCode != 0; };
+    if (std::ranges::none_of(rows, picked)) return WriteStatus::Written;  // nothing to write, nothing to open
     auto file = SaveFile::open(save);
     if (!file) return WriteStatus::CannotOpen;
-    auto picked = [](const InventoryRow& row) { return row.NewCode != 0; };
     const bool allInside = std::ranges::all_of(rows, [&](const InventoryRow& row) {
         return !picked(row) || file->read(row.EntryOffset + kEntrySize - 1, 1).has_value();
     });

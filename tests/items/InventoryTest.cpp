@@ -200,6 +200,9 @@ TEST_F(PickWrite, NoPickWritesNothing) {
     const std::vector<InventoryRow> rows = {{57400, 0, 0}, {57405, 0, 9}};
     EXPECT_EQ(writePicks(savePath(), rows), WriteStatus::Written);
     EXPECT_EQ(readFileBytes(savePath()), save.data());
+    fs::remove(savePath());
+    EXPECT_EQ(writePicks(savePath(), rows), WriteStatus::Written) << "without a pick the save is not even opened";
+    EXPECT_FALSE(fs::exists(savePath()));
 }
 
 TEST_F(PickWrite, RefusesEveryPickWhenAnEntryLiesPastTheEnd) {
