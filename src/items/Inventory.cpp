@@ -1,6 +1,7 @@
 #include "items/Inventory.h"
 
 #include <algorithm>
+#include <array>
 
 #include "items/ItemCatalogue.h"
 #include "savefile/SaveFile.h"
@@ -8,6 +9,28 @@
 namespace {
 
 InventoryList failed(LoadStatus status) { return InventoryList{status, {}, {}, {}}; }
+
+// AddItemEntry for every offset first..last. Where whole runs of entries lie
+// inside the bytes held, a run is first tested all at once into flags.
+void listEntries(const ByteWindow& bytes, std::int64_t first, std::int64_t last, InventoryList& list) {
+    constexpr std::int64_t kRun = 64;
+    const std::int64_t heldLast = std::min(last, bytes.end() - kEntrySize);
+    // Offsets below the bytes held hold no entry.
+    std::int64_t o = std::max(first, bytes.base());
+    std::array<std::uint8_t, kRun> flags{};
+    for (; o + kRun - 1 <= heldLast; o += kRun) {
+        const std::uint8_t* run = bytes.bytes().data() + (o - bytes.base());
+        std::uint8_t any = 0;
+        for (std::int64_t i = 0; i < kRun; ++i) {
+            flags[static_cast<std::size_t>(i)] = entryListed(run + i);
+            any |= flags[static_cast<std::size_t>(i)];
+        }
+        if (!any) continue;
+        for (std::int64_t i = 0; i < kRun; ++i)
+            if (flags[static_cast<std::size_t>(i)]) AddItemEntry(bytes, o + i, list);
+    }
+    for (; o <= last; ++o) AddItemEntry(bytes, o, list);
+}
 
 }  // namespace
 
@@ -35,7 +58,7 @@ InventoryList scanInventory(const ByteWindow& bytes, std::int32_t saveLength) {
     if (!end.found()) return {};
 
     InventoryList list;
-    for (std::int64_t o = first; o <= end.offset; ++o) AddItemEntry(bytes, o, list);
+    listEntries(bytes, first, end.offset, list);
     return list;
 }
 

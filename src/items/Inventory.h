@@ -52,18 +52,29 @@ struct InventoryList {
     [[nodiscard]] bool usable() const { return status == LoadStatus::Listed; }
 };
 
+// The recovery codes share their high byte, so an entry is listed when its
+// code's high byte is that byte and its low byte lies in range, its count is
+// 99 or less and its byte at +3 is 0. Written on bytes and without branches,
+// as the scan tests every byte of an inventory and the compiler can test many
+// at once.
+inline constexpr std::uint8_t kRecoveryHigh = ItemCatalogue::kFirstRecoveryCode >> 8;
+inline constexpr std::uint8_t kRecoveryLow = ItemCatalogue::kFirstRecoveryCode & 0xFF;
+inline constexpr std::uint8_t kRecoverySpan = ItemCatalogue::kLastRecoveryCode - ItemCatalogue::kFirstRecoveryCode;
+static_assert(ItemCatalogue::kLastRecoveryCode >> 8 == kRecoveryHigh && kRecoveryLow + kRecoverySpan <= 0xFF);
+
+[[nodiscard]] constexpr bool entryListed(const std::uint8_t* entry) {
+    return (entry[kEntryCount] <= kMaxListedCount) & (entry[kEntryZero] == 0) &
+           (entry[kEntryCode + 1] == kRecoveryHigh) &
+           (static_cast<std::uint8_t>(entry[kEntryCode] - kRecoveryLow) <= kRecoverySpan);
+}
+
 // The code of the entry at `offset` when it is a listed one. All three tests
 // read inside the entry, so an entry outside the bytes held is never listed.
-// Every byte of an inventory is a candidate, so the tests are combined
-// without branches and inlined into the scan; only a listed entry costs a jump.
 [[nodiscard]] inline std::optional<std::int16_t> listedCode(const ByteWindow& bytes, std::int64_t offset) {
     if (!bytes.holds(offset, kEntrySize)) return std::nullopt;
     const std::uint8_t* entry = bytes.bytes().data() + (offset - bytes.base());
-    const auto code = static_cast<std::int16_t>(entry[kEntryCode] | (entry[kEntryCode + 1] << 8));
-    const bool listed = (entry[kEntryCount] <= kMaxListedCount) & (entry[kEntryZero] == 0) &
-                        (code >= ItemCatalogue::kFirstRecoveryCode) & (code <= ItemCatalogue::kLastRecoveryCode);
-    if (!listed) return std::nullopt;
-    return code;
+    if (!entryListed(entry)) return std::nullopt;
+    return static_cast<std::int16_t>(entry[kEntryCode] | (entry[kEntryCode + 1] << 8));
 }
 
 // Appends the row of a listed entry and its item's name.

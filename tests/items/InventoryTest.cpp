@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,34 @@ TEST_F(InventoryFile, RemembersTheSaveItScanned) {
     const InventoryList list = loadInventory(selection);
     ASSERT_TRUE(list.usable());
     EXPECT_TRUE(fs::equivalent(list.save, savePath()));
+}
+
+TEST(InventoryScan, ListsWhatTestingEveryCandidateFinds) {
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+        const std::int64_t end = o + kEntriesFrom + pick(0, 3000);
+        SaveBuilder save(kLength);
+        save.noise(seed).moneyBlock(o, 1).signature(end, kItemEnd);
+        // Entries and near misses anywhere between, overlapping one another at times.
+        for (int i = 0; i < 200; ++i) {
+            const std::int64_t at = pick(static_cast<int>(o + kEntriesFrom - 4), static_cast<int>(end - 3));
+            putEntry(save, {at, static_cast<std::uint16_t>(pick(619, 670)), static_cast<std::uint8_t>(pick(97, 101)),
+                            static_cast<std::uint8_t>(pick(0, 4) == 0)});
+        }
+        save.signature(end, kItemEnd);
+
+        const auto& b = save.data();
+        std::vector<std::int32_t> expected;
+        for (std::int64_t at = o + kEntriesFrom; at <= end; ++at) {
+            const auto i = static_cast<std::size_t>(at);
+            const int code = b[i] | (b[i + 1] << 8);
+            if (b[i + 2] <= 99 && b[i + 3] == 0 && code >= 621 && code <= 668) expected.push_back(static_cast<std::int32_t>(at));
+        }
+        std::vector<std::int32_t> listed;
+        for (const InventoryRow& row : scanInventory(ByteWindow(0, b), kLength).rows) listed.push_back(row.EntryOffset);
+        EXPECT_EQ(listed, expected) << "seed " << seed;
+    }
 }
 
 // -- the write --------------------------------------------------------------
