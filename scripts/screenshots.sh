@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the README's screenshot from the program itself.
+# Regenerates the README's screenshots from the program itself, and draws
+# every category picker into build/screenshots for review.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,5 +13,13 @@ trap 'rm -rf "$demo"' EXIT
 build/default/tools/make-demo-folder "$demo" >/dev/null
 mkdir -p docs
 QT_QPA_PLATFORM=offscreen build/default/tools/screenshot docs/main-window.png "$demo"
-QT_QPA_PLATFORM=offscreen build/default/tools/screenshot docs/frmFaBao.png "$demo" frmFaBao
-echo "wrote docs/main-window.png docs/frmFaBao.png"
+echo "wrote docs/main-window.png"
+for window in frmFaBao frmItem frmFuZhu; do
+  QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "docs/$window.png" "$demo" "$window"
+  echo "wrote docs/$window.png"
+done
+mkdir -p build/screenshots
+for window in frmRecover frmIFaBao frmWeapon frmShield frmLives frmQita frmFU; do
+  QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "build/screenshots/$window.png" "$demo" "$window"
+done
+echo "wrote the other pickers to build/screenshots"
