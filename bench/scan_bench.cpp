@@ -1,12 +1,14 @@
-// How long the money command's scan takes against simply reading the save
-// once: the scan should cost little more than the read.
+// How long each editor's scan takes against simply reading the save once
+// (ReadOnce): a scan should cost little more than the read.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "InventorySave.h"
 #include "SaveBuilder.h"
+#include "items/Inventory.h"
 #include "savefile/Money.h"
 #include "savefile/SaveFile.h"
 #include "savefile/modFunction.h"
@@ -85,6 +87,25 @@ const fs::path& treasureSaveOf(std::int64_t size) {
     return path;
 }
 
+// The item window's load at its worst: the money block at the first
+// candidate and the end marker at the last, so every byte between them is
+// tested as an entry; one recovery entry in every 64 bytes.
+const fs::path& inventorySaveOf(std::int64_t size) {
+    static std::map<std::int64_t, fs::path> made;
+    auto& path = made[size];
+    if (path.empty()) {
+        path = fs::temp_directory_path() / ("inventory-bench-" + std::to_string(size) + ".sav");
+        const std::int64_t last = kInventoryScan.last(static_cast<std::int32_t>(size));
+        SaveBuilder save(static_cast<std::size_t>(size));
+        save.noise(12);
+        putInventory(save, kInventoryScan.start, last, {});
+        for (std::int64_t at = kInventoryScan.start + kEntriesFrom; at + 4 <= last; at += 64)
+            putEntry(save, {at, static_cast<std::uint16_t>(621 + at % 48), static_cast<std::uint8_t>(at % 100)});
+        save.writeTo(path);
+    }
+    return path;
+}
+
 void TreasureWalk(benchmark::State& state) {
     const auto& path = treasureSaveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
@@ -97,6 +118,22 @@ void TreasureWalk(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+void ItemLoad(benchmark::State& state) {
+    const auto& path = inventorySaveOf(state.range(0));
+    SaveSelection selection;
+    selection.GameFolder = fsl::utf8FromPath(path.parent_path()) + paths::kSeparator;
+    selection.SaveLength = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        // The load as the window runs it: open, read once, both searches, every entry.
+        auto save = SaveFile::open(path);
+        const ByteWindow bytes = readInventoryBytes(*save, selection.SaveLength);
+        const InventoryList list = scanInventory(bytes, selection.SaveLength);
+        if (list.rows.empty()) state.SkipWithError("no entries listed");
+        benchmark::DoNotOptimize(list.rows.data());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 constexpr std::int64_t k64KiB = 64 << 10, k64MiB = 64 << 20;
 
 }  // namespace
@@ -105,4 +142,5 @@ BENCHMARK(ReadOnce)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScanEveryCandidate)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreasureWalk)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ItemLoad)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

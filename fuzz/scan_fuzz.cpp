@@ -9,7 +9,7 @@
 
 namespace {
 // Every signature the editors scan for: the pre-filter is derived from each.
-const Signature* const kSignatures[] = {&kMoneyBlock};
+const Signature* const kSignatures[] = {&kMoneyBlock, &kItemEnd};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

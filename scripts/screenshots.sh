@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the README's screenshot from the program itself.
+# Regenerates the README's screenshots from the program itself, and draws
+# every category picker into build/screenshots for review.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,14 +13,22 @@ trap 'rm -rf "$demo"' EXIT
 build/default/tools/make-demo-folder "$demo" >/dev/null
 mkdir -p docs
 QT_QPA_PLATFORM=offscreen build/default/tools/screenshot docs/main-window.png "$demo"
-QT_QPA_PLATFORM=offscreen build/default/tools/screenshot docs/frmFaBao.png "$demo" frmFaBao
-echo "wrote docs/main-window.png docs/frmFaBao.png"
-
-# Each window again at 150 % and 200 %, to look at (not committed): the
-# README's pictures are named after the window they show.
+echo "wrote docs/main-window.png"
+for window in frmFaBao frmItem frmFuZhu; do
+  QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "docs/$window.png" "$demo" "$window"
+  echo "wrote docs/$window.png"
+done
 mkdir -p build/screenshots
-for png in docs/*.png; do
+for window in frmRecover frmIFaBao frmWeapon frmShield frmLives frmQita frmFU; do
+  QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "build/screenshots/$window.png" "$demo" "$window"
+done
+echo "wrote the other pickers to build/screenshots"
+
+# Each window again at 150 % and 200 %, to look at (not committed); every
+# picture above is named after the window it shows.
+for png in docs/*.png build/screenshots/frm*.png; do
   window=$(basename "$png" .png)
+  case "$window" in *@*) continue ;; esac
   for scale in 1.5 2; do
     out="build/screenshots/$window@${scale}x.png"
     if [ "$window" = main-window ]; then

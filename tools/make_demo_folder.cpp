@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "InventorySave.h"
 #include "SaveBuilder.h"
+#include "items/Inventory.h"
 #include "savefile/Money.h"
 #include "savefile/modFunction.h"
 #include "treasure/Treasures.h"
@@ -27,6 +29,17 @@ struct DemoSlot {
 constexpr std::int64_t kTreasuresFrom = 65000;
 constexpr std::int64_t kTreasureStop = 65020;
 constexpr std::int16_t kTreasureCodes[] = {954, 929, 937, 950, 944, 957, 954, 930};
+
+// The inventory that follows each demo money block: recovery items the item
+// editor lists, and a weapon and a treasure that it leaves alone.
+constexpr std::int64_t kFirstEntry = kMoneyBlockAt + kEntriesFrom;
+const std::vector<EntryBytes> kInventory = {
+    {kFirstEntry, 621, 20},      {kFirstEntry + 4, 628, 5},   {kFirstEntry + 8, 518, 1},
+    {kFirstEntry + 12, 644, 3},  {kFirstEntry + 16, 632, 9},  {kFirstEntry + 20, 929, 1},
+    {kFirstEntry + 24, 646, 1},  {kFirstEntry + 28, 633, 2},  {kFirstEntry + 32, 621, 7},
+    {kFirstEntry + 36, 664, 12},
+};
+constexpr std::int64_t kInventoryEnd = kFirstEntry + 400;
 
 constexpr DemoSlot kSlots[] = {
     {0, 200, "money 200: amounts up to 255"},
@@ -51,7 +64,8 @@ int main(int argc, char** argv) {
     GameFolderBuilder game(root);
     for (const DemoSlot& d : kSlots) {
         SaveBuilder save(kSaveLength);
-        save.noise(static_cast<std::uint32_t>(d.slot + 1)).moneyBlock(kMoneyBlockAt, d.money);
+        save.noise(static_cast<std::uint32_t>(d.slot + 1));
+        putInventory(save, kMoneyBlockAt, kInventoryEnd, kInventory, d.money);
         // Zeros around the treasures, so the filler adds none of its own.
         for (std::int64_t at = kTreasuresFrom; at < static_cast<std::int64_t>(kSaveLength); ++at) save.u8(at, 0);
         save.u16(kTreasureStop, kTreasureScanStop);
@@ -63,7 +77,8 @@ int main(int argc, char** argv) {
         // The filler is random; make sure it holds no earlier block by chance.
         const ScanResult first = findForward(ByteWindow(0, save.data()), kMoneyScan.start,
                                              kMoneyScan.last(static_cast<std::int32_t>(kSaveLength)), kMoneyBlock);
-        if (!first.found() || first.offset != kMoneyBlockAt) {
+        const InventoryList items = scanInventory(ByteWindow(0, save.data()), static_cast<std::int32_t>(kSaveLength));
+        if (!first.found() || first.offset != kMoneyBlockAt || items.rows.size() != 8) {
             std::fprintf(stderr, "demo save %d came out wrong\n", d.slot);
             return 1;
         }
@@ -73,7 +88,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         game.slot(d.slot, save);
-        std::printf("Save/%d.sav  %s\n", d.slot, d.about);
+        std::printf("Save/%d.sav  %s; eight recovery items in the inventory\n", d.slot, d.about);
     }
     std::printf("             each save holds seven magic treasures\n");
     SaveBuilder(2000).writeTo(root / "Fame.dat");

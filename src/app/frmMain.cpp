@@ -12,6 +12,7 @@
 #include "app/SaveSlots.h"
 #include "app/Twips.h"
 #include "app/WindowKit.h"
+#include "items/frmItem.h"
 #include "savefile/Compendium.h"
 #include "savefile/Money.h"
 #include "treasure/frmFaBao.h"
@@ -239,6 +240,11 @@ void frmMain::cmdFaBao_Click() {
 
 void frmMain::cmdItem_Click() {
     if (!requireSlot()) return;
+    kit::showOnce(itemWindow_, [this] {
+        auto* w = new frmItem(session_, dialogs_);
+        w->Form_Load();
+        return w;
+    });
 }
 
 void frmMain::cmdMon_Click() {

@@ -4,6 +4,7 @@
 // choices they need are made.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -79,4 +80,5 @@ private:
     Dialogs& dialogs_;
     std::vector<int> slots_;  // slot number of each entry of combNum
     QPointer<QWidget> faBao_;
+    QPointer<QWidget> itemWindow_;
 };

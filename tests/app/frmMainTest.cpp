@@ -40,6 +40,12 @@ protected:
         QApplication::setActiveWindow(w.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     }
+    void TearDown() override {
+        // Editor windows outlive the main window; close those a test opened before the next test.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != w.get() && top->isVisible() && top->testAttribute(Qt::WA_DeleteOnClose)) top->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     void checkFolder(const QString& typed) {
         retype(w->txtPath, typed);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "SaveBuilder.h"
+#include "items/ItemCatalogue.h"
 #include "TempDir.h"
 #include "savefile/FileSystem.h"
 #include "savefile/SaveFile.h"
@@ -36,6 +37,19 @@ TEST(TreasureTable, HoldsTheTwentyFiveTreasuresOnce) {
     EXPECT_EQ(table.front().name, "地炎玉");
     EXPECT_EQ(table.back().code, 957);
     EXPECT_EQ(table.back().name, "御夫录");
+}
+
+// The treasure window and the 法宝 picker name the same 25 items: a code or
+// name that differed would list a treasure the picker writes under another.
+TEST(TreasureTable, AgreesWithTheCataloguesTreasureCategory) {
+    const auto table = treasureTable();
+    const auto catalogue = ItemCatalogue::category(2);
+    ASSERT_EQ(ItemCatalogue::caption(2), "法宝");
+    ASSERT_EQ(table.size(), catalogue.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].code, catalogue[i].code) << "row " << i;
+        EXPECT_EQ(table[i].name, catalogue[i].name) << "row " << i;
+    }
 }
 
 TEST(TreasureTable, LooksUpCodesAndMaximaExactly) {
