@@ -26,7 +26,10 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "WindowTest.h"
+#include "InventorySave.h"
 #include "app/frmMain.h"
+#include "items/Inventory.h"
+#include "items/frmItem.h"
 
 namespace {
 
@@ -166,6 +169,22 @@ void expectEveryCommandReachedByTab(QWidget* window) {
     }
 }
 
+// A save every editor finds something in: a money block followed by an
+// inventory holding a recovery item.
+SaveBuilder editableSave() {
+    constexpr std::int64_t kMoney = 57344;
+    SaveBuilder save(65536, 0x5a);
+    putInventory(save, kMoney, kMoney + kEntriesFrom + 400, {{kMoney + kEntriesFrom, 621, 20}});
+    return save;
+}
+
+std::set<QWidget*> shownWindows() {
+    std::set<QWidget*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && !top->inherits("QMenu") && !top->inherits("QComboBoxPrivateContainer")) shown.insert(top);
+    return shown;
+}
+
 class EveryWindow : public ::testing::Test {
 protected:
     TempDir dir;
@@ -174,7 +193,7 @@ protected:
     std::unique_ptr<frmMain> main;
 
     void SetUp() override {
-        game.slot(0, SaveBuilder(65536, 0x5a));
+        game.slot(0, editableSave());
         main = std::make_unique<frmMain>(std::make_shared<Session>(), dialogs);
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -186,39 +205,45 @@ protected:
         ASSERT_TRUE(main->cmdMoney->isEnabled());
     }
     void TearDown() override {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top != main.get() && top->isVisible()) top->close();
+        for (QWidget* top : shownWindows())
+            if (top != main.get()) top->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // The window that `open` brings up, found by its object name.
-    QWidget* opened(const char* name, const std::function<void()>& open) {
-        open();
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String(name) && top->isVisible()) return top;
+    // The window that pressing `button` brings up.
+    static QWidget* opens(QAbstractButton* button) {
+        const std::set<QWidget*> before = shownWindows();
+        QTest::mouseClick(button, Qt::LeftButton);
+        for (QWidget* top : shownWindows())
+            if (!before.count(top)) return top;
+        ADD_FAILURE() << nameOf(button) << " opened no window";
         return nullptr;
     }
 
     // Every window of the program, each opened the way a player opens it.
     std::vector<QWidget*> everyWindow() {
         std::vector<QWidget*> windows{main.get()};
-        const struct {
-            const char* name;
-            std::function<void()> open;
-        } editors[] = {
-            {"frmFaBao", [this] { QTest::mouseClick(main->cmdFaBao, Qt::LeftButton); }},
-        };
-        for (const auto& e : editors) {
-            QWidget* w = opened(e.name, e.open);
-            EXPECT_NE(w, nullptr) << e.name << " did not open";
+        auto add = [&](QWidget* w) {
             if (w) windows.push_back(w);
+            return w;
+        };
+        add(opens(main->cmdFaBao));
+        if (auto* items = qobject_cast<frmItem*>(add(opens(main->cmdItem)))) {
+            for (QPushButton* category : items->cmdItem) add(opens(category));
         }
         return windows;
     }
 };
 
 TEST_F(EveryWindow, EachControlIsAnnouncedByItsTextOrItsRowsLabel) {
-    for (QWidget* window : everyWindow()) expectNamesStartWithTheirText(window);
+    QStringList names;
+    for (QWidget* window : everyWindow()) {
+        names << window->objectName();
+        expectNamesStartWithTheirText(window);
+    }
+    EXPECT_EQ(names, (QStringList{"frmMain", "frmFaBao", "frmItem", "frmRecover", "frmFuZhu", "frmIFaBao", "frmWeapon",
+                                  "frmShield", "frmLives", "frmQita", "frmFU"}))
+        << "every window is walked";
 }
 
 TEST_F(EveryWindow, EachCommandIsReachedWithTab) {
