@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates the README's screenshot from the program itself.
+# Regenerates the README's screenshots from the program itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,3 +13,7 @@ build/default/tools/make-demo-folder "$demo" >/dev/null
 mkdir -p docs
 QT_QPA_PLATFORM=offscreen build/default/tools/screenshot docs/main-window.png "$demo"
 echo "wrote docs/main-window.png"
+for window in frmPer frmChaNam; do
+  QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "docs/$window.png" "$demo" "$window"
+  echo "wrote docs/$window.png"
+done

@@ -1,37 +1,87 @@
-// Renders the main window to a PNG for the README, in the state a player
-// sees after checking a game folder: screenshot OUTPUT.png GAME_FOLDER
+// Renders a window to a PNG for the README, in the state a player sees:
+// screenshot OUTPUT.png GAME_FOLDER [frmPer | frmChaNam]
+// Without a window name it shows the main window after checking the folder;
+// the editors show slot 0 of the demo folder, the attribute editor after the
+// demo record's values have been typed at its prompts.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
 #include <QTest>
 #include <cstdio>
+#include <deque>
+#include <memory>
 
+#include "app/SaveSlots.h"
 #include "app/frmMain.h"
+#include "protagonist/frmChaNam.h"
+#include "protagonist/frmPer.h"
 
 namespace {
-// Answers nothing: the screenshot shows the window, not its message boxes.
-class SilentDialogs final : public Dialogs {
+// Shows no box (the picture shows the window) and answers prompts from a list.
+class QuietDialogs final : public Dialogs {
 public:
+    explicit QuietDialogs(QStringList answers) : answers_(answers.begin(), answers.end()) {}
     void showMessage(QWidget*, const QString&, const QString&, Icon) override {}
-    QString askText(QWidget*, const QString&, const QString&) override { return {}; }
-};
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png GAME_FOLDER\n", argv[0]);
-        return 2;
+    QString askText(QWidget*, const QString&, const QString&) override {
+        if (answers_.empty()) return {};
+        QString next = answers_.front();
+        answers_.pop_front();
+        return next;
     }
-    QApplication app(argc, argv);
-    SilentDialogs dialogs;
+
+private:
+    std::deque<QString> answers_;
+};
+
+bool save(QWidget& window, const char* output) {
+    window.show();
+    QTest::qWait(50);
+    return window.grab().save(QString::fromUtf8(output));
+}
+
+int mainWindow(const char* output, const char* folder) {
+    QuietDialogs dialogs({});
     frmMain window(std::make_shared<Session>(), dialogs);
     window.show();
-    window.txtPath->setText(QString::fromUtf8(argv[2]));
+    window.txtPath->setText(QString::fromUtf8(folder));
     window.cmdTest->click();
     window.combNum->setCurrentIndex(2);
     window.txtMoney->setText(QStringLiteral("65000"));
     window.txtMoney->setFocus();
-    QTest::qWait(50);
-    return window.grab().save(QString::fromUtf8(argv[1])) ? 0 : 1;
+    return save(window, output) ? 0 : 1;
+}
+
+int editor(const char* output, const char* folder, const QString& name) {
+    auto session = std::make_shared<Session>();
+    if (!checkGameFolder(session->selection, folder) || chooseSlot(session->selection, 0) != SlotChoice::BackedUp) {
+        std::fprintf(stderr, "%s holds no demo slot 0\n", folder);
+        return 1;
+    }
+    session->attributeChoice = 0;
+    session->nameChoice = 0;
+    QuietDialogs dialogs({"56789", "23", "120", "100", "66"});
+    if (name == QLatin1String("frmPer")) {
+        frmPer window(session, dialogs);
+        window.Form_Load();
+        return save(window, output) ? 0 : 1;
+    }
+    frmChaNam window(session, dialogs);
+    if (!window.Form_Load()) return 1;
+    window.optName[9]->click();
+    return save(window, output) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QString name = argc == 4 ? QString::fromUtf8(argv[3]) : QString();
+    if ((argc != 3 && argc != 4) || (argc == 4 && name != QLatin1String("frmPer") && name != QLatin1String("frmChaNam"))) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png GAME_FOLDER [frmPer | frmChaNam]\n", argv[0]);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    return name.isEmpty() ? mainWindow(argv[1], argv[2]) : editor(argv[1], argv[2], name);
 }
