@@ -169,8 +169,10 @@ WritePlan planAttributeWrite(const AttributeRecord& r, const AttributeEntries& i
     if (read.refused()) return {{}, read.refused()};
 
     const std::int64_t e = r.lExpPos, s = r.lStrPos;
+    // The low `width` bytes of each value, a negative one in two's complement.
     auto w = [](std::int64_t offset, int width, std::int64_t v) {
-        return PlannedWrite{offset, width, static_cast<std::uint32_t>(v)};
+        const std::uint32_t mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+        return PlannedWrite{offset, width, static_cast<std::uint32_t>(v) & mask};
     };
     WritePlan plan;
     plan.writes = {w(r.lLevelPos, 1, *level), w(e, 4, *experience),     w(e + kLife, 2, *life),
@@ -183,6 +185,10 @@ WritePlan planAttributeWrite(const AttributeRecord& r, const AttributeEntries& i
 }
 
 bool applyWrites(SaveFile& save, std::span<const PlannedWrite> writes) {
-    return std::all_of(writes.begin(), writes.end(),
-                       [&save](const PlannedWrite& w) { return save.write(w.offset, w.width, w.value); });
+    // A save that has shrunk since it was read is not patched half-way.
+    const bool allInside = std::all_of(writes.begin(), writes.end(),
+                                       [&save](const PlannedWrite& w) { return save.read(w.offset, w.width); });
+    return allInside && std::all_of(writes.begin(), writes.end(), [&save](const PlannedWrite& w) {
+               return save.write(w.offset, w.width, w.value);
+           });
 }

@@ -157,5 +157,6 @@ struct WritePlan {
 // strength, endurance, wisdom, agility.
 [[nodiscard]] WritePlan planAttributeWrite(const AttributeRecord& record, const AttributeEntries& entries);
 
-// Writes in order and stops at the first failure.
+// Writes in order and stops at the first failure; writes nothing when any
+// place lies past the file's current end.
 [[nodiscard]] bool applyWrites(SaveFile& save, std::span<const PlannedWrite> writes);
