@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kAttributeScan.start), 0);
     bytes.insert(bytes.end(), data + kHeader, data + size);
     const auto payload = size - kHeader;
-    // The money block, spliced in where the header says, so the search gets past step M.
+    // The money block, spliced in where the header says, so the search gets past it.
     if ((h[2] & 1) && payload >= 16) {
         const std::size_t at = kAttributeScan.start + (h[3] | h[4] << 8) % (payload - 15);
         for (std::size_t i = 0; i < 16; ++i)

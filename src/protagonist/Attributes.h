@@ -101,7 +101,8 @@ struct AttributeSearch {
     std::optional<Abilities> abilities;
 };
 
-// Steps M, X, L and T over the save's bytes, read from the file once.
+// The money block, then E, the level and S, in the save's bytes read from the
+// file once.
 [[nodiscard]] AttributeSearch findAttributes(const SaveFile& save, std::int32_t saveLength, const KnownValues& known);
 
 // A horizontal slider for a current value and the maximum the user typed. A
@@ -152,9 +153,9 @@ struct WritePlan {
     std::optional<NumberField> refused;  // the first value out of its range; then no writes
 };
 
-// Step W: level, experience, life, spirit, stamina, maximum life (only when
-// the new life is above 255; a one-byte maximum is left alone otherwise),
-// strength, endurance, wisdom, agility.
+// The writes, in order: level, experience, life, spirit, stamina, maximum
+// life (only when the new life is above 255; a one-byte maximum is left alone
+// otherwise), strength, endurance, wisdom, agility.
 [[nodiscard]] WritePlan planAttributeWrite(const AttributeRecord& record, const AttributeEntries& entries);
 
 // Writes in order and stops at the first failure; writes nothing when any
