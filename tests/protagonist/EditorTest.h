@@ -52,7 +52,11 @@ protected:
         ASSERT_EQ(chooseSlot(session->selection, 0), SlotChoice::BackedUp);
     }
 
-    void TearDown() override {
+    // Editor windows left open by an earlier test would be found by this one.
+    void SetUp() override { closeEditors(); }
+    void TearDown() override { closeEditors(); }
+
+    static void closeEditors() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->testAttribute(Qt::WA_DeleteOnClose)) w->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

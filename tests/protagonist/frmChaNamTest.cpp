@@ -205,6 +205,7 @@ protected:
     SaveBuilder original = nameSave();
 
     void SetUp() override {
+        NameChanger::SetUp();
         game.slot(0, original);
         main = std::make_unique<frmMain>(session, dialogs);
         main->show();
