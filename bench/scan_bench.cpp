@@ -12,6 +12,7 @@
 #include "savefile/Money.h"
 #include "savefile/SaveFile.h"
 #include "savefile/modFunction.h"
+#include "treasure/Treasures.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +70,35 @@ void MoneyScanEveryCandidate(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// One save per size whose only stop value stands near offset 0, so the walk
+// down covers the whole file; the noise's own stop values are scrubbed.
+const fs::path& treasureSaveOf(std::int64_t size) {
+    static std::map<std::int64_t, fs::path> made;
+    auto& path = made[size];
+    if (path.empty()) {
+        path = fs::temp_directory_path() / ("treasure-bench-" + std::to_string(size) + ".sav");
+        SaveBuilder save(static_cast<std::size_t>(size));
+        save.noise(13);
+        for (std::int64_t p = 0; p + 1 < size; ++p)
+            if (save.data()[p] == 0xF4 && save.data()[p + 1] == 0x2B) save.u8(p, 0xF5);
+        save.u16(64, kTreasureScanStop).u16(size - 400, 954).u16(size - 300, 929);
+        save.writeTo(path);
+    }
+    return path;
+}
+
+void TreasureWalk(benchmark::State& state) {
+    const auto& path = treasureSaveOf(state.range(0));
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        const auto scan = scanTreasures(*save, length);
+        if (scan.status != TreasureScanStatus::Listed) state.SkipWithError("no stop value");
+        benchmark::DoNotOptimize(scan.rows.size());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 // The protagonist editors' save: the money block at the attribute window's
 // last candidate with the record at its farthest places, and the name block
 // at the name window's last candidate, so both searches walk everything.
@@ -122,6 +152,7 @@ constexpr std::int64_t k64KiB = 64 << 10, k64MiB = 64 << 20;
 BENCHMARK(ReadOnce)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScanEveryCandidate)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreasureWalk)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AttributeRecordSearch)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NameScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -12,8 +12,7 @@ trap 'rm -rf "$demo"' EXIT
 build/default/tools/make-demo-folder "$demo" >/dev/null
 mkdir -p docs
 QT_QPA_PLATFORM=offscreen build/default/tools/screenshot docs/main-window.png "$demo"
-echo "wrote docs/main-window.png"
-for window in frmPer frmChaNam; do
+for window in frmFaBao frmPer frmChaNam; do
   QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "docs/$window.png" "$demo" "$window"
-  echo "wrote docs/$window.png"
 done
+echo "wrote docs/main-window.png docs/frmFaBao.png docs/frmPer.png docs/frmChaNam.png"

@@ -9,6 +9,7 @@
 #include "protagonist/SpecialNames.h"
 #include "savefile/Money.h"
 #include "savefile/modFunction.h"
+#include "treasure/Treasures.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +23,12 @@ struct DemoSlot {
     std::uint32_t money;
     const char* about;
 };
+
+// The treasure records near the end of every demo save: the stop value, then
+// entries of code and experience (吸魔壶 twice, so the list shows it once).
+constexpr std::int64_t kTreasuresFrom = 65000;
+constexpr std::int64_t kTreasureStop = 65020;
+constexpr std::int16_t kTreasureCodes[] = {954, 929, 937, 950, 944, 957, 954, 930};
 
 // One protagonist's attribute record, found by typing 56789, 23, 120, 100
 // and 66 at the attribute editor's prompts.
@@ -66,7 +73,7 @@ bool foundWhereMeant(const fs::path& path) {
 }
 
 constexpr DemoSlot kSlots[] = {
-    {0, 200, "money 200: amounts up to 255; every slot has a protagonist record and a name block"},
+    {0, 200, "money 200: amounts up to 255"},
     {1, 3000, "money 3000: amounts up to 65535"},
     {2, 70000, "money 70000: amounts up to 16777215"},
     {3, 20000000, "money 20000000: beyond what the editor changes"},
@@ -89,7 +96,27 @@ int main(int argc, char** argv) {
     for (const DemoSlot& d : kSlots) {
         SaveBuilder save(kSaveLength);
         save.noise(static_cast<std::uint32_t>(d.slot + 1)).moneyBlock(kMoneyBlockAt, d.money);
+        // Zeros around the treasures, so the filler adds none of its own.
+        for (std::int64_t at = kTreasuresFrom; at < static_cast<std::int64_t>(kSaveLength); ++at) save.u8(at, 0);
+        save.u16(kTreasureStop, kTreasureScanStop);
+        std::int64_t entry = kTreasureStop + 40;
+        for (std::int16_t code : kTreasureCodes) {
+            save.u16(entry, static_cast<std::uint16_t>(code)).u16(entry + 2, static_cast<std::uint16_t>(100 * d.slot + 50));
+            entry += 24;
+        }
         addProtagonists(save);
+        // The filler is random; make sure it holds no earlier block by chance.
+        const ScanResult first = findForward(ByteWindow(0, save.data()), kMoneyScan.start,
+                                             kMoneyScan.last(static_cast<std::int32_t>(kSaveLength)), kMoneyBlock);
+        if (!first.found() || first.offset != kMoneyBlockAt) {
+            std::fprintf(stderr, "demo save %d came out wrong\n", d.slot);
+            return 1;
+        }
+        const TreasureScan treasures = scanTreasures(ByteWindow(0, save.data()), static_cast<std::int32_t>(kSaveLength));
+        if (treasures.rows.size() != std::size(kTreasureCodes) - 1) {
+            std::fprintf(stderr, "demo save %d lists the wrong treasures\n", d.slot);
+            return 1;
+        }
         game.slot(d.slot, save);
         if (!foundWhereMeant(game.savePath(d.slot))) {
             std::fprintf(stderr, "demo save %d came out wrong\n", d.slot);
@@ -97,6 +124,8 @@ int main(int argc, char** argv) {
         }
         std::printf("Save/%d.sav  %s\n", d.slot, d.about);
     }
+    std::printf("             each save holds seven magic treasures, a protagonist record\n");
+    std::printf("             (prompts: 56789, 23, 120, 100, 66) and a name block\n");
     SaveBuilder(2000).writeTo(root / "Fame.dat");
     std::printf("Fame.dat     the monster compendium, empty\n");
     std::printf("Type %s into the editor's folder box and press the check button.\n", argv[1]);

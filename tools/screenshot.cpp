@@ -1,10 +1,11 @@
-// Renders a window to a PNG for the README, in the state a player sees:
-// screenshot OUTPUT.png GAME_FOLDER [frmPer | frmChaNam]
-// Without a window name it shows the main window after checking the folder;
-// the editors show slot 0 of the demo folder, the attribute editor after the
-// demo record's values have been typed at its prompts.
+// Renders a window to a PNG for the README, in the state a player sees after
+// checking a game folder: screenshot OUTPUT.png GAME_FOLDER [WINDOW]
+// (the main window when no window is named; WINDOW is frmFaBao, frmPer or
+// frmChaNam). The protagonist editors show slot 0 of the demo folder, the
+// attribute editor after the demo record's values have been typed at its prompts.
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,12 +19,13 @@
 #include "app/frmMain.h"
 #include "protagonist/frmChaNam.h"
 #include "protagonist/frmPer.h"
+#include "treasure/frmFaBao.h"
 
 namespace {
 // Shows no box (the picture shows the window) and answers prompts from a list.
 class QuietDialogs final : public Dialogs {
 public:
-    explicit QuietDialogs(QStringList answers) : answers_(answers.begin(), answers.end()) {}
+    explicit QuietDialogs(QStringList answers = {}) : answers_(answers.begin(), answers.end()) {}
     void showMessage(QWidget*, const QString&, const QString&, Icon) override {}
     QString askText(QWidget*, const QString&, const QString&) override {
         if (answers_.empty()) return {};
@@ -36,25 +38,13 @@ private:
     std::deque<QString> answers_;
 };
 
-bool save(QWidget& window, const char* output) {
+bool save(QWidget& window, const QString& output) {
     window.show();
     QTest::qWait(50);
-    return window.grab().save(QString::fromUtf8(output));
+    return window.grab().save(output);
 }
 
-int mainWindow(const char* output, const char* folder) {
-    QuietDialogs dialogs({});
-    frmMain window(std::make_shared<Session>(), dialogs);
-    window.show();
-    window.txtPath->setText(QString::fromUtf8(folder));
-    window.cmdTest->click();
-    window.combNum->setCurrentIndex(2);
-    window.txtMoney->setText(QStringLiteral("65000"));
-    window.txtMoney->setFocus();
-    return save(window, output) ? 0 : 1;
-}
-
-int editor(const char* output, const char* folder, const QString& name) {
+int protagonistEditor(const QString& output, const char* folder, const QString& name) {
     auto session = std::make_shared<Session>();
     if (!checkGameFolder(session->selection, folder) || chooseSlot(session->selection, 0) != SlotChoice::BackedUp) {
         std::fprintf(stderr, "%s holds no demo slot 0\n", folder);
@@ -77,11 +67,38 @@ int editor(const char* output, const char* folder, const QString& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QString name = argc == 4 ? QString::fromUtf8(argv[3]) : QString();
-    if ((argc != 3 && argc != 4) || (argc == 4 && name != QLatin1String("frmPer") && name != QLatin1String("frmChaNam"))) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png GAME_FOLDER [frmPer | frmChaNam]\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png GAME_FOLDER [frmFaBao | frmPer | frmChaNam]\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
-    return name.isEmpty() ? mainWindow(argv[1], argv[2]) : editor(argv[1], argv[2], name);
+    const QString output = QString::fromUtf8(argv[1]);
+    const QString name = argc == 4 ? QString::fromUtf8(argv[3]) : QString();
+    if (name == QLatin1String("frmPer") || name == QLatin1String("frmChaNam"))
+        return protagonistEditor(output, argv[2], name);
+
+    QuietDialogs dialogs;
+    frmMain window(std::make_shared<Session>(), dialogs);
+    window.show();
+    window.txtPath->setText(QString::fromUtf8(argv[2]));
+    window.cmdTest->click();
+    window.combNum->setCurrentIndex(2);
+    window.txtMoney->setText(QStringLiteral("65000"));
+    window.txtMoney->setFocus();
+    QTest::qWait(50);
+    if (argc == 3) return window.grab().save(output) ? 0 : 1;
+
+    if (name == QLatin1String("frmFaBao")) {
+        emit window.combNum->activated(0);
+        window.cmdFaBao->click();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* f = qobject_cast<frmFaBao*>(top)) {
+                for (int row : {0, 3}) f->lisFaBao->item(row)->setSelected(true);
+                QTest::qWait(50);
+                return f->grab().save(output) ? 0 : 1;
+            }
+        }
+    }
+    std::fprintf(stderr, "no window %s to show\n", argv[3]);
+    return 1;
 }

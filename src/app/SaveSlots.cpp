@@ -1,5 +1,6 @@
 #include "app/SaveSlots.h"
 
+#include <algorithm>
 #include <limits>
 
 std::string normaliseGameFolder(std::string_view typed) {
@@ -18,9 +19,11 @@ std::vector<int> listSlots(const SaveSelection& selection) {
     const auto folder = paths::saveFolder(selection);
     if (!folder) return slots;
     // One listing of the folder answers all 99 tests, whatever the names' letter case.
-    const std::set<std::string> present = fsl::foldedChildNames(*folder);
+    const auto present = fsl::foldedChildNames(*folder);
     for (int n = 0; n < kSlotCount; ++n) {
-        if (present.contains(fsl::foldAsciiCase(slotFileName(n)))) slots.push_back(n);
+        const std::string name = slotFileName(n);
+        if (present ? present->contains(fsl::foldAsciiCase(name)) : fsl::exists(*folder / fsl::pathFromUtf8(name)))
+            slots.push_back(n);
     }
     return slots;
 }
@@ -33,16 +36,20 @@ SlotChoice chooseSlot(SaveSelection& selection, int slot) {
 
     selection.SaveFileName = slotFileName(slot);
     const fsl::Path save = paths::savePath(selection);
-    if (!fsl::exists(save)) {
+    // The length recorded and the bytes copied come from one opening, so they agree.
+    const auto source = fsl::File::openForReading(save);
+    if (!source && !fsl::isRegularFile(save)) {
         selection.SaveLength = 0;
         return SlotChoice::SaveMissing;
     }
     // A save can't reach 2 GiB; the clamp only keeps the 32-bit field defined.
-    const auto size = fsl::fileSize(save).value_or(0);
+    const std::int64_t size = source ? source->sizeAtOpen() : fsl::fileSize(save).value_or(0);
     selection.SaveLength = static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
 
-    if (!haveBackupFolder || !fsl::replaceWithCopy(save, paths::backupPath(selection))) return SlotChoice::BackupFailed;
-    return SlotChoice::BackedUp;
+    const fsl::Path backup = paths::backupPath(selection);
+    if (source && haveBackupFolder && fsl::replaceWithCopy(*source, backup)) return SlotChoice::BackedUp;
+    // A failed replacement leaves whatever stood there before.
+    return fsl::isRegularFile(backup) ? SlotChoice::BackupFailedOldKept : SlotChoice::BackupFailed;
 }
 
 RestoreResult restoreSlot(const SaveSelection& selection) {

@@ -18,15 +18,17 @@ inline constexpr int kSlotCount = 99;  // slots 0 to 98
 // game's platform).
 [[nodiscard]] bool checkGameFolder(SaveSelection& selection, std::string_view typed);
 
-// The slot numbers whose save file exists, ascending.
+// The slot numbers whose save file exists, ascending. A save folder that may
+// be searched but not listed is asked for each of the names in turn.
 [[nodiscard]] std::vector<int> listSlots(const SaveSelection& selection);
 
 [[nodiscard]] std::string slotFileName(int slot);
 
 enum class SlotChoice {
-    BackedUp,      // the save is recorded and its backup replaced
-    SaveMissing,   // SaveLength is 0 and no backup was made
-    BackupFailed,  // the save is recorded, but no backup was made; an older one is kept
+    BackedUp,            // the save is recorded and its backup replaced
+    SaveMissing,         // no regular file to read: SaveLength is 0 and no backup was made
+    BackupFailed,        // the save is recorded, but no backup was made, and there is none from before
+    BackupFailedOldKept, // the save is recorded, but no backup was made; the older one is as it was
 };
 
 [[nodiscard]] SlotChoice chooseSlot(SaveSelection& selection, int slot);

@@ -15,6 +15,7 @@
 #include "protagonist/frmPer.h"
 #include "savefile/Compendium.h"
 #include "savefile/Money.h"
+#include "treasure/frmFaBao.h"
 
 namespace {
 
@@ -197,6 +198,9 @@ void frmMain::combNum_Click(int index) {
         case SlotChoice::BackedUp: break;
         case SlotChoice::SaveMissing: tell({QStringLiteral("未能找到该存档文件！"), Icon::Error}); break;
         case SlotChoice::BackupFailed:
+            tell({QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入。"), Icon::Error});
+            break;
+        case SlotChoice::BackupFailedOldKept:
             tell({QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"), Icon::Error});
             break;
     }
@@ -235,6 +239,11 @@ void frmMain::cmdMoney_Click() {
 
 void frmMain::cmdFaBao_Click() {
     if (!requireSlot()) return;
+    kit::showOnce(faBao_, [this]() -> QWidget* {
+        auto window = std::make_unique<frmFaBao>(session_, dialogs_);
+        if (!window->Form_Load()) return nullptr;
+        return window.release();
+    });
 }
 
 void frmMain::cmdItem_Click() {
@@ -247,8 +256,12 @@ void frmMain::cmdMon_Click() {
         case CompendiumResult::CannotOpen:
             tell({QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。"), Icon::Error});
             break;
+        case CompendiumResult::CreatedFileRemoved:
+            tell({QStringLiteral("写入Fame.dat文件失败！新建的文件已被删除，神魔异事录没有被修改。"), Icon::Error});
+            break;
         case CompendiumResult::WriteFailed:
-            tell({QStringLiteral("写入Fame.dat文件失败！神魔异事录没有被修改。"), Icon::Error});
+            tell({QStringLiteral("写入Fame.dat文件失败！该文件可能只有一部分被修改，请确认游戏目录可以写入后再试一次。"),
+                  Icon::Error});
             break;
     }
 }

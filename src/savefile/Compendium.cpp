@@ -7,14 +7,10 @@ namespace {
 constexpr std::int64_t kFirstEntry = 4;
 constexpr int kEntries = 499;
 constexpr std::uint8_t kKnownEverything = 20;
-}  // namespace
 
-CompendiumResult fillCompendium(const SaveSelection& selection) {
-    auto file = fsl::File::openOrCreate(paths::compendiumPath(selection));
-    if (!file) return CompendiumResult::CannotOpen;
-    const auto size = file->size();
-    if (!size) return CompendiumResult::WriteFailed;
-
+bool fillEntries(fsl::File& file) {
+    const auto size = file.size();
+    if (!size) return false;
     // A file shorter than the header gets zero bytes up to the first entry,
     // written explicitly rather than left to how a platform fills a gap.
     const std::int64_t from = std::min(*size, kFirstEntry);
@@ -23,5 +19,17 @@ CompendiumResult fillCompendium(const SaveSelection& selection) {
         bytes.push_back(kKnownEverything);
         bytes.push_back(0);
     }
-    return file->write(from, bytes) ? CompendiumResult::Filled : CompendiumResult::WriteFailed;
+    return file.write(from, bytes);
+}
+}  // namespace
+
+CompendiumResult fillCompendium(const SaveSelection& selection) {
+    const fsl::Path path = paths::compendiumPath(selection);
+    auto file = fsl::File::openOrCreate(path);
+    if (!file) return CompendiumResult::CannotOpen;
+    if (fillEntries(*file)) return CompendiumResult::Filled;
+    if (!file->created()) return CompendiumResult::WriteFailed;
+    // The game had no compendium file before; leave none rather than a broken one.
+    file.reset();
+    return fsl::removeFile(path) ? CompendiumResult::CreatedFileRemoved : CompendiumResult::WriteFailed;
 }

@@ -4,7 +4,12 @@
 
 #include "savefile/SaveSelection.h"
 
-enum class CompendiumResult { Filled, CannotOpen, WriteFailed };
+enum class CompendiumResult {
+    Filled,
+    CannotOpen,          // nothing was changed: no regular file could be opened or created
+    CreatedFileRemoved,  // the write failed on a file this command had made, which is gone again
+    WriteFailed,         // the write failed; the file may now be partly written
+};
 
 // Sets every entry to 20, creating the file when it is missing. Bytes before
 // offset 4 and from offset 1002 on are kept.

@@ -2,9 +2,13 @@
 // The one place that touches the file system. Everything above it speaks in
 // paths and outcomes; the platform differences (wide names on Windows, letter
 // case on case-sensitive systems, durable replacement) stay in here.
+//
+// The game folder may belong to someone else than the process (a player's
+// folder edited by an administrator), so nothing here follows a link at the
+// last part of a path, reads or writes anything but a regular file, or opens
+// an entry that stands at the name of a file it means to create.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -24,8 +28,9 @@ using Path = std::filesystem::path;
 
 // True when any entry (file or folder) stands at the path.
 [[nodiscard]] bool exists(const Path& path);
+// True when the entry at the path is itself a regular file (a link to one is not).
 [[nodiscard]] bool isRegularFile(const Path& path);
-// Size of a regular file; nullopt when there is none.
+// Size of the regular file at the path (links not followed); nullopt when there is none.
 [[nodiscard]] std::optional<std::int64_t> fileSize(const Path& path);
 // Creates one folder with default permissions; true when it exists afterwards.
 [[nodiscard]] bool createFolder(const Path& path);
@@ -37,23 +42,22 @@ bool removeFile(const Path& path);
 // not depend on directory order).
 [[nodiscard]] std::optional<Path> findChild(const Path& dir, std::string_view name);
 // The names of the entries of `dir` with ASCII letters lowered, for testing
-// many names against one listing; empty when `dir` is not a readable folder.
-[[nodiscard]] std::set<std::string> foldedChildNames(const Path& dir);
+// many names against one listing; nullopt when `dir` cannot be listed (it is
+// no folder, or one that may be searched but not read).
+[[nodiscard]] std::optional<std::set<std::string>> foldedChildNames(const Path& dir);
 [[nodiscard]] std::string foldAsciiCase(std::string_view name);
 // The existing entry found by findChild, or dir/name with exactly these
 // letters when there is none (the name to create).
 [[nodiscard]] Path childPath(const Path& dir, std::string_view name);
 
-// Replaces `to` with a copy of `from`: the bytes go to a temporary file beside
-// `to`, are flushed to disk, and the temporary file is renamed over `to` only
-// when complete. On failure `to` is as it was and the temporary file is gone.
-[[nodiscard]] bool replaceWithCopy(const Path& from, const Path& to);
-
-// An open file for reading and writing at arbitrary offsets.
+// An open regular file for reading, and for writing unless opened read-only,
+// at arbitrary offsets.
 class File {
 public:
-    // Opens an existing regular file; never creates or truncates.
+    // Opens an existing regular file for reading and writing; never creates or truncates.
     [[nodiscard]] static std::optional<File> openExisting(const Path& path);
+    // Opens an existing regular file for reading only.
+    [[nodiscard]] static std::optional<File> openForReading(const Path& path);
     // Opens the file, creating it empty when it is missing; never truncates.
     [[nodiscard]] static std::optional<File> openOrCreate(const Path& path);
 
@@ -63,22 +67,49 @@ public:
     File& operator=(const File&) = delete;
     ~File();
 
+    // Whether this opening made the file (openOrCreate found nothing there).
+    [[nodiscard]] bool created() const { return created_; }
+    // The size the file had when it was opened.
+    [[nodiscard]] std::int64_t sizeAtOpen() const { return sizeAtOpen_; }
     // Current size in bytes, asked of the file each time (it may have changed).
     [[nodiscard]] std::optional<std::int64_t> size() const;
     // Reads up to `length` bytes from `offset`; fewer when the file ends first.
     [[nodiscard]] std::vector<std::uint8_t> readUpTo(std::int64_t offset, std::int64_t length) const;
-    // Writes all the bytes at `offset` and flushes them; false on any failure.
+    // Writes all the bytes at `offset`; false on any failure.
     [[nodiscard]] bool write(std::int64_t offset, std::span<const std::uint8_t> bytes);
 
 private:
-    explicit File(std::FILE* handle) : handle_(handle) {}
-    std::FILE* handle_ = nullptr;
+    friend bool replaceWithCopy(const File& from, const Path& to);
+    File(int handle, std::int64_t sizeAtOpen, bool created)
+        : handle_(handle), sizeAtOpen_(sizeAtOpen), created_(created) {}
+    int handle_ = -1;
+    std::int64_t sizeAtOpen_ = 0;
+    bool created_ = false;
 };
 
+// Replaces `to` with a copy of the first from.sizeAtOpen() bytes of `from`.
+// The bytes go to a new file of a name no other run uses, created
+// exclusively beside `to`, are flushed to disk, and that file is renamed over
+// `to` only when complete. It takes the permission bits of the file it
+// replaces (of `from` when there is none) and, where the process may set
+// them, its owner and group. On failure `to` is as it was and the new file is gone.
+[[nodiscard]] bool replaceWithCopy(const File& from, const Path& to);
+// The same from the regular file at `from`.
+[[nodiscard]] bool replaceWithCopy(const Path& from, const Path& to);
+
 // Lets tests make a given operation fail for real, as a full disk, a missing
-// permission or a vanished folder would.
+// permission or a vanished folder would, and reach the platform where a test
+// needs to set up what a player's folder may hold.
 namespace testing {
-enum class Op { CreateFolder, Copy, Rename, Open, Write };
+enum class Op {
+    CreateFolder,
+    Copy,
+    Rename,
+    Open,    // any opening, of an existing file or a new one
+    Write,
+    Create,  // making a new file only
+    List,    // listing a folder's entries
+};
 
 class ScopedFailure {
 public:
@@ -92,6 +123,29 @@ private:
 };
 
 [[nodiscard]] bool failing(Op op);
+
+// The next new files beside a replaced one are tried under these names first
+// (in the same folder), so a test can plant entries there.
+class ScopedTemporaryNames {
+public:
+    explicit ScopedTemporaryNames(std::vector<std::string> names);
+    ~ScopedTemporaryNames();
+    ScopedTemporaryNames(const ScopedTemporaryNames&) = delete;
+    ScopedTemporaryNames& operator=(const ScopedTemporaryNames&) = delete;
+};
+
+// Owners, modes and FIFOs exist on POSIX systems only; elsewhere these report
+// failure or nullopt.
+struct Owner {
+    std::int64_t user = 0;
+    std::int64_t group = 0;
+    bool operator==(const Owner&) const = default;
+};
+[[nodiscard]] std::optional<Owner> ownerOf(const Path& path);
+[[nodiscard]] bool setOwner(const Path& path, Owner owner);
+[[nodiscard]] bool makeFifo(const Path& path);
+// Whether the process passes every permission check (root on POSIX).
+[[nodiscard]] bool privileged();
 }  // namespace testing
 
 }  // namespace fsl

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "SaveBuilder.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 #include "app/SaveSlots.h"
 #include "savefile/FileSystem.h"
@@ -71,7 +75,7 @@ TEST_F(Slots, ChoosingASlotRecordsItAndBacksItUp) {
     EXPECT_EQ(selection.SaveFileName, "3.sav");
     EXPECT_EQ(selection.SaveLength, 4321);
     EXPECT_EQ(readFileBytes(game.backupPath(3)), save.data());
-    EXPECT_FALSE(fs::exists(game.backupPath(3).string() + ".partial"));
+    EXPECT_EQ(entriesIn(dir.path() / "Back-Up"), 1u) << "no temporary file is left";
 }
 
 TEST_F(Slots, AMissingSaveRecordsNoLengthAndNoBackup) {
@@ -91,12 +95,22 @@ TEST_F(Slots, AFailedBackupKeepsTheOlderOne) {
     check();
     ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
     game.slot(3, second);
-    for (Op op : {Op::Open, Op::Copy, Op::Rename}) {
+    for (Op op : {Op::Open, Op::Create, Op::Copy, Op::Rename}) {
         ScopedFailure failure(op);
-        EXPECT_EQ(chooseSlot(selection, 3), SlotChoice::BackupFailed) << static_cast<int>(op);
+        EXPECT_EQ(chooseSlot(selection, 3), SlotChoice::BackupFailedOldKept) << static_cast<int>(op);
         EXPECT_EQ(selection.SaveLength, 300) << "the save is still recorded";
         EXPECT_EQ(readFileBytes(game.backupPath(3)), first.data());
-        EXPECT_FALSE(fs::exists(game.backupPath(3).string() + ".partial"));
+        EXPECT_EQ(entriesIn(dir.path() / "Back-Up"), 1u) << "no temporary file is left";
+    }
+}
+
+TEST_F(Slots, AFailedFirstBackupKeepsNoOlderOne) {
+    game.slot(3, SaveBuilder(200, 0x11));
+    check();
+    for (Op op : {Op::Create, Op::Copy, Op::Rename}) {
+        ScopedFailure failure(op);
+        EXPECT_EQ(chooseSlot(selection, 3), SlotChoice::BackupFailed) << static_cast<int>(op);
+        EXPECT_EQ(entriesIn(dir.path() / "Back-Up"), 0u);
     }
 }
 
@@ -138,11 +152,11 @@ TEST_F(Slots, AFailedRestoreLeavesTheSaveAsItWas) {
     check();
     ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
     game.slot(3, edited);
-    for (Op op : {Op::Open, Op::Copy, Op::Rename}) {
+    for (Op op : {Op::Open, Op::Create, Op::Copy, Op::Rename}) {
         ScopedFailure failure(op);
         EXPECT_EQ(restoreSlot(selection), RestoreResult::Failed);
         EXPECT_EQ(readFileBytes(game.savePath(3)), edited.data());
-        EXPECT_FALSE(fs::exists(game.savePath(3).string() + ".partial"));
+        EXPECT_EQ(entriesIn(dir.path() / "Save"), 1u) << "no temporary file is left";
     }
     EXPECT_EQ(restoreSlot(selection), RestoreResult::Restored) << "and it can be pressed again";
     EXPECT_EQ(readFileBytes(game.savePath(3)), original.data());
@@ -158,6 +172,144 @@ TEST_F(Slots, RestoreReplacesASaveWhoseNameHasOtherLetters) {
     ASSERT_EQ(restoreSlot(selection), RestoreResult::Restored);
     EXPECT_EQ(readFileBytes(dir.path() / "Save" / "3.SAV"), original.data());
     EXPECT_EQ(entriesIn(dir.path() / "Save"), 1u) << "no second save beside it";
+}
+
+TEST_F(Slots, AFolderThatCannotBeListedIsAskedNameByName) {
+    for (int n : {98, 5, 0, 99}) game.slot(n, SaveBuilder(10));
+    SaveBuilder(10).writeTo(dir.path() / "Save" / "7.sav.bak");
+    check();
+    ScopedFailure failure(Op::List);
+    EXPECT_EQ(listSlots(selection), (std::vector<int>{0, 5, 98}));
+    EXPECT_EQ(chooseSlot(selection, 5), SlotChoice::BackedUp);
+}
+
+TEST_F(Slots, ASaveFolderThatMayBeSearchedButNotReadShowsItsSlots) {
+    SKIP_WITHOUT_POSIX_FILES();
+    if (fsl::testing::privileged()) GTEST_SKIP() << "a privileged run lists any folder";
+    for (int n : {98, 5, 0}) game.slot(n, SaveBuilder(10));
+    check();
+    const auto save = dir.path() / "Save";
+    fs::permissions(save, fs::perms::owner_write | fs::perms::owner_exec);
+    const auto slots = listSlots(selection);
+    const auto chosen = chooseSlot(selection, 5);
+    fs::permissions(save, fs::perms::owner_all);
+    EXPECT_EQ(slots, (std::vector<int>{0, 5, 98}));
+    EXPECT_EQ(chosen, SlotChoice::BackedUp);
+}
+
+TEST_F(Slots, TwoRunsChoosingOneSlotAtOnceBothBackItUp) {
+    SaveBuilder save(70000);
+    game.slot(2, save.noise(2));
+    check();
+    constexpr int kChoices = 150;
+    auto run = [this](int& failures) {
+        SaveSelection own = selection;
+        for (int i = 0; i < kChoices; ++i) failures += chooseSlot(own, 2) != SlotChoice::BackedUp;
+    };
+    int first = 0, second = 0;
+    std::thread other(run, std::ref(second));
+    run(first);
+    other.join();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(readFileBytes(game.backupPath(2)), save.data());
+    EXPECT_EQ(entriesIn(dir.path() / "Back-Up"), 1u);
+}
+
+TEST_F(Slots, ALinkAtATemporaryNameIsNeverFollowed) {
+    SKIP_WITHOUT_POSIX_FILES();
+    TempDir outside;
+    const auto victim = outside.path() / "victim";
+    SaveBuilder victimBytes(62000, 0x5A), save(62000);
+    victimBytes.writeTo(victim);
+    game.slot(2, save.noise(7).moneyBlock(57000, 200));
+    check();
+    // The fixed names earlier versions wrote through.
+    fs::create_directory(dir.path() / "Back-Up");
+    fs::create_symlink(victim, dir.path() / "Back-Up" / "2.sav.partial");
+    fs::create_symlink(victim, dir.path() / "Save" / "2.sav.partial");
+
+    ASSERT_EQ(chooseSlot(selection, 2), SlotChoice::BackedUp);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(game.backupPath(2))));
+    EXPECT_EQ(readFileBytes(game.backupPath(2)), save.data());
+    game.slot(2, SaveBuilder(62000, 0x33));
+    ASSERT_EQ(restoreSlot(selection), RestoreResult::Restored);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(game.savePath(2))));
+    EXPECT_EQ(readFileBytes(game.savePath(2)), save.data());
+    ASSERT_EQ(runMoneyCommand(selection, "99"), MoneyResult::Written);
+
+    EXPECT_EQ(readFileBytes(victim), victimBytes.data());
+    for (const char* folder : {"Back-Up", "Save"}) {
+        EXPECT_EQ(fs::read_symlink(dir.path() / folder / "2.sav.partial"), victim) << folder;
+        EXPECT_EQ(entriesIn(dir.path() / folder), 2u) << folder;
+    }
+}
+
+TEST_F(Slots, OnlyRegularFilesAreSavesOrBackups) {
+    SKIP_WITHOUT_POSIX_FILES();
+    TempDir outside;
+    const auto victim = outside.path() / "victim";
+    SaveBuilder victimBytes(62000, 0x5A), save(62000, 0x44);
+    victimBytes.writeTo(victim);
+    check();
+    struct Case {
+        const char* kind;
+        std::function<void(const fs::path&)> plant;
+    };
+    const Case cases[] = {
+        {"fifo", [](const fs::path& at) { ASSERT_TRUE(fsl::testing::makeFifo(at)); }},
+        {"link to a file", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
+        {"link to a device", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }},
+        {"folder", [](const fs::path& at) { fs::create_directory(at); }},
+    };
+    fs::create_directory(dir.path() / "Back-Up");
+    for (const Case& c : cases) {
+        fs::remove_all(game.savePath(1));
+        fs::remove_all(game.backupPath(1));
+        c.plant(game.savePath(1));
+        EXPECT_EQ(notBlockedBy(game.savePath(1), [&] { return chooseSlot(selection, 1); }), SlotChoice::SaveMissing)
+            << c.kind;
+        EXPECT_EQ(selection.SaveLength, 0) << c.kind;
+        EXPECT_FALSE(fs::exists(game.backupPath(1))) << c.kind;
+        EXPECT_EQ(notBlockedBy(game.savePath(1), [&] { return runMoneyCommand(selection, "5"); }),
+                  MoneyResult::CannotOpen)
+            << c.kind;
+
+        fs::remove_all(game.savePath(1));
+        game.slot(1, save.moneyBlock(57000, 200));
+        c.plant(game.backupPath(1));
+        EXPECT_EQ(notBlockedBy(game.backupPath(1), [&] { return restoreSlot(selection); }), RestoreResult::Failed)
+            << c.kind;
+        EXPECT_EQ(readFileBytes(game.savePath(1)), save.data()) << c.kind;
+        EXPECT_EQ(entriesIn(dir.path() / "Save"), 1u) << c.kind;
+    }
+    EXPECT_EQ(readFileBytes(victim), victimBytes.data());
+}
+
+TEST_F(Slots, BackupAndRestoreKeepTheSavesModeAndOwner) {
+    SKIP_WITHOUT_POSIX_FILES();
+    using P = fs::perms;
+    const P rw = P::owner_read | P::owner_write;
+    const fsl::testing::Owner player{4242, 4343};
+    for (const P mode : {rw, rw | P::group_read | P::group_write}) {
+        SaveBuilder original(500, 0x11), edited(500, 0x22);
+        game.slot(4, original);
+        fs::permissions(game.savePath(4), mode);
+        check();
+        ASSERT_EQ(chooseSlot(selection, 4), SlotChoice::BackedUp);
+        EXPECT_EQ(modeOf(game.backupPath(4)), mode) << "a new backup takes the save's mode";
+
+        game.slot(4, edited);
+        if (fsl::testing::privileged()) {
+            ASSERT_TRUE(fsl::testing::setOwner(game.savePath(4), player));
+        }
+        const auto owner = fsl::testing::ownerOf(game.savePath(4));
+        ASSERT_EQ(restoreSlot(selection), RestoreResult::Restored);
+        EXPECT_EQ(readFileBytes(game.savePath(4)), original.data());
+        EXPECT_EQ(modeOf(game.savePath(4)), mode);
+        EXPECT_EQ(fsl::testing::ownerOf(game.savePath(4)), owner);
+        fs::remove(game.backupPath(4));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "SaveBuilder.h"
 #include "ScriptedDialogs.h"
@@ -158,19 +159,25 @@ TEST_F(MainWindow, HelpShowsUsageAndCredits) {
     const ShownMessage usage = dialogs.messages()[0];
     EXPECT_EQ(usage.title, QStringLiteral("使用方法"));
     EXPECT_EQ(usage.icon, Icon::Information);
-    EXPECT_FALSE(usage.text.contains(QLatin1Char('\n')));
-    const QStringList lines = usage.text.split(QChar(13));
-    ASSERT_EQ(lines.size(), 9);
-    EXPECT_FALSE(lines[0].isEmpty());
-    EXPECT_TRUE(lines[1].isEmpty()) << "two breaks after the first piece";
-    EXPECT_EQ(lines[2], QStringLiteral("首先键入游戏安装的目录，按“检查”按钮。如果正确，则可以对游戏的存档进行修改。"
-                                       "由于修改技术有限，修改的过程中及修改之后都有可能导致读盘错误。但是请放心，"
-                                       "您修改过的存档都有备份。备份目录在游戏安装目录下的Back-Up子目录中。"
-                                       "您也可以在选中欲恢复的记录后单击“恢复”按钮恢复。"));
-    EXPECT_EQ(lines[4], QStringLiteral("修改金钱时要注意只有在金钱大于255后才能改成256至65535之间的值，同样，"
-                                       "必须在金钱大于65535后才能改成65536至16777215之间的值。"));
-    EXPECT_EQ(lines[6], QStringLiteral("修改法宝经验值可以为您将选定法宝的经验值改为最大"));
-    EXPECT_TRUE(lines[8].endsWith(QStringLiteral("目前只提供将恢复用道具修改为所需道具的功能。")));
+    // Each break is a lone carriage return; two follow the first piece, none the last.
+    const QStringList lines{
+        QStringLiteral("本修改器在游戏1.0零售版上测试通过。如果您在使用中发现错误，请告诉我们。"),
+        QString(),
+        QStringLiteral("首先键入游戏安装的目录，按“检查”按钮。如果正确，则可以对游戏的存档进行修改。"
+                       "由于修改技术有限，修改的过程中及修改之后都有可能导致读盘错误。但是请放心，"
+                       "您修改过的存档都有备份。备份目录在游戏安装目录下的Back-Up子目录中。"
+                       "您也可以在选中欲恢复的记录后单击“恢复”按钮恢复。"),
+        QStringLiteral("选择一个主角姓名之后，您可以单击“修改”按钮将姓名修改为游戏开发者设定的一些特殊姓名。"),
+        QStringLiteral("修改金钱时要注意只有在金钱大于255后才能改成256至65535之间的值，同样，"
+                       "必须在金钱大于65535后才能改成65536至16777215之间的值。"),
+        QStringLiteral("由于人物属性值保存方法至今仍没能完全破解，如果您想修改人物属性，请先记录下欲修改的人物的"
+                       "经验值、等级、最大灵力值、最大体力值以及力量值以等待输入。"),
+        QStringLiteral("修改法宝经验值可以为您将选定法宝的经验值改为最大"),
+        QStringLiteral("修改神魔异事录可以为您改出神魔异事录中所有怪物的资料。"),
+        QStringLiteral("同样由于技术的限制，修改道具只能做到将当前已有的道具修改为所需的道具。而且，因为工作量太大，"
+                       "目前只提供将恢复用道具修改为所需道具的功能。"),
+    };
+    EXPECT_EQ(usage.text, lines.join(QChar(13)));
 
     dialogs.clear();
     w->mnuMenber->trigger();
@@ -202,8 +209,8 @@ TEST_F(MainWindow, GatesAskForTheProtagonistFirstThenTheSlot) {
     EXPECT_EQ(press(w->cmdPer), std::vector{info(kNoHero)});
 
     pickEntry(w->combNum, 0);
-    for (QPushButton* b : {w->cmdName, w->cmdFaBao, w->cmdItem}) EXPECT_TRUE(press(b).empty());
-    EXPECT_TRUE(press(w->cmdRecover).size() == 1) << "restore runs once a slot is chosen";
+    for (QPushButton* b : {w->cmdName, w->cmdItem}) EXPECT_TRUE(press(b).empty());
+    EXPECT_EQ(press(w->cmdRecover), std::vector{info(QStringLiteral("恢复成功！"))}) << "restore runs once a slot is chosen";
 }
 
 TEST_F(MainWindow, RestoreWithoutAChosenSlotDoesNothing) {
@@ -320,14 +327,22 @@ TEST_F(MainWindow, SlotChoiceReportsAMissingSaveAndAFailedBackup) {
     fs::remove(game.savePath(3));
     dialogs.clear();
     pickEntry(w->combNum, 0);
-    EXPECT_EQ(dialogs.takeTexts(), std::vector{QStringLiteral("未能找到该存档文件！")});
+    EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("未能找到该存档文件！"))});
 
+    // The older backup is said to be kept only once there is one.
     game.slot(3, SaveBuilder(100));
-    fsl::testing::ScopedFailure failure(fsl::testing::Op::Copy);
-    pickEntry(w->combNum, 0);
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].icon, Icon::Error);
-    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(QStringLiteral("未能成功备份该存档！")));
+    const std::vector<ShownMessage> failures[] = {
+        {error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入。"))},
+        {},
+        {error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"))},
+    };
+    for (const auto& expected : failures) {
+        std::optional<fsl::testing::ScopedFailure> failure;
+        if (!expected.empty()) failure.emplace(fsl::testing::Op::Copy);
+        dialogs.clear();
+        pickEntry(w->combNum, 0);
+        EXPECT_EQ(dialogs.messages(), expected);
+    }
 }
 
 TEST_F(MainWindow, MoneyIsChangedFromTheTextBox) {
@@ -363,14 +378,25 @@ TEST_F(MainWindow, MoneyIsChangedFromTheTextBox) {
 }
 
 TEST_F(MainWindow, CompendiumNeedsNoSlotAndReportsFailure) {
+    const auto fame = dir.path() / "Fame.dat";
     checkFolder();
+    {
+        fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+        EXPECT_EQ(press(w->cmdMon),
+                  std::vector{error(QStringLiteral("写入Fame.dat文件失败！新建的文件已被删除，神魔异事录没有被修改。"))});
+        EXPECT_FALSE(fs::exists(fame)) << "the file it had made is gone";
+    }
     EXPECT_EQ(press(w->cmdMon), std::vector{info(QStringLiteral("神魔异事录修改成功！"))});
-    EXPECT_EQ(fs::file_size(dir.path() / "Fame.dat"), 1002u);
+    EXPECT_EQ(fs::file_size(fame), 1002u);
+    {
+        fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+        EXPECT_EQ(press(w->cmdMon), std::vector{error(QStringLiteral(
+                                        "写入Fame.dat文件失败！该文件可能只有一部分被修改，请确认游戏目录可以写入后再试一次。"))});
+        EXPECT_EQ(fs::file_size(fame), 1002u) << "an existing file is kept";
+    }
 
     checkFolder(QString::fromStdString((dir.path() / "gone").string()));
-    const auto shown = press(w->cmdMon);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].icon, Icon::Error);
+    EXPECT_EQ(press(w->cmdMon), std::vector{error(QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。"))});
     EXPECT_FALSE(fs::exists(dir.path() / "gone"));
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SaveBuilder.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 #include "app/SaveSlots.h"
 #include "savefile/Compendium.h"
@@ -58,6 +61,38 @@ TEST_F(Compendium, ReportsAFolderThatIsGoneOrAFailedWrite) {
     fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
     EXPECT_EQ(fillCompendium(selection), CompendiumResult::WriteFailed);
     EXPECT_EQ(readFileBytes(fame), SaveBuilder(2000, 0xAB).data());
+}
+
+TEST_F(Compendium, AFileItMadeIsRemovedWhenTheWriteFails) {
+    fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+    EXPECT_EQ(fillCompendium(selection), CompendiumResult::CreatedFileRemoved);
+    EXPECT_EQ(entriesIn(dir.path()), 0u) << "the folder is as empty as before";
+}
+
+TEST_F(Compendium, WritesNoLinkFifoOrOtherSpecialFile) {
+    SKIP_WITHOUT_POSIX_FILES();
+    namespace fs = std::filesystem;
+    TempDir outside;
+    SaveBuilder victim(2000, 0x5A);
+    victim.writeTo(outside.path() / "victim");
+    struct Case {
+        const char* kind;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"link", [&] { fs::create_symlink(outside.path() / "victim", fame); }},
+        {"dangling link", [&] { fs::create_symlink(outside.path() / "none", fame); }},
+        {"fifo", [&] { ASSERT_TRUE(fsl::testing::makeFifo(fame)); }},
+        {"folder", [&] { fs::create_directory(fame); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(fame);
+        c.plant();
+        EXPECT_EQ(notBlockedBy(fame, [&] { return fillCompendium(selection); }), CompendiumResult::CannotOpen) << c.kind;
+        EXPECT_NE(fs::symlink_status(fame).type(), fs::file_type::regular) << c.kind << " was replaced";
+    }
+    EXPECT_EQ(readFileBytes(outside.path() / "victim"), victim.data());
+    EXPECT_FALSE(fs::exists(outside.path() / "none"));
 }
 
 }  // namespace

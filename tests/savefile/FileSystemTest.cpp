@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "SaveBuilder.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 #include "savefile/FileSystem.h"
 #include "savefile/SaveFile.h"
 
 namespace fs = std::filesystem;
+using fsl::testing::Op;
+using fsl::testing::ScopedFailure;
+using fsl::testing::ScopedTemporaryNames;
 
 namespace {
 
@@ -52,6 +56,141 @@ TEST(ReplaceWithCopy, CopiesOverAnExistingFile) {
     EXPECT_EQ(readFileBytes(dir.path() / "b"), from.data());
 }
 
+TEST(ReplaceWithCopy, LeavesAloneWhateverStandsAtATemporaryName) {
+    TempDir dir, outside;
+    const auto victim = outside.path() / "victim";
+    SaveBuilder victimBytes(64, 0x5A), from(3000), planted(10, 0x77);
+    victimBytes.writeTo(victim);
+    from.noise(9).writeTo(dir.path() / "a");
+    SaveBuilder(7, 1).writeTo(dir.path() / "b");
+    // "b.partial" is the fixed name earlier versions wrote through; the run
+    // is made to try it and the other planted names first.
+    const std::vector<std::string> linkNames = kPosix ? std::vector<std::string>{"b.partial", "taken-link"}
+                                                      : std::vector<std::string>{};
+    const std::vector<std::string> fileNames = kPosix ? std::vector<std::string>{"taken-file"}
+                                                      : std::vector<std::string>{"b.partial", "taken-file"};
+    for (const auto& name : linkNames) fs::create_symlink(victim, dir.path() / name);
+    for (const auto& name : fileNames) planted.writeTo(dir.path() / name);
+    std::vector<std::string> tried = linkNames;
+    tried.insert(tried.end(), fileNames.begin(), fileNames.end());
+    const std::size_t entries = entriesIn(dir.path());
+
+    auto untouched = [&] {
+        EXPECT_EQ(readFileBytes(victim), victimBytes.data()) << "nothing was written through a link";
+        for (const auto& name : linkNames) EXPECT_EQ(fs::read_symlink(dir.path() / name), victim) << name;
+        for (const auto& name : fileNames) EXPECT_EQ(readFileBytes(dir.path() / name), planted.data()) << name;
+        EXPECT_EQ(entriesIn(dir.path()), entries) << "the one new file was renamed or removed";
+    };
+    {
+        ScopedTemporaryNames names(tried);
+        ScopedFailure failure(Op::Copy);
+        EXPECT_FALSE(fsl::replaceWithCopy(dir.path() / "a", dir.path() / "b"));
+        EXPECT_EQ(readFileBytes(dir.path() / "b"), SaveBuilder(7, 1).data());
+        untouched();
+    }
+    {
+        ScopedTemporaryNames names(tried);
+        ASSERT_TRUE(fsl::replaceWithCopy(dir.path() / "a", dir.path() / "b"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "b")));
+        EXPECT_EQ(readFileBytes(dir.path() / "b"), from.data());
+        untouched();
+    }
+}
+
+TEST(ReplaceWithCopy, TakesTheSizeTheSourceHadWhenOpened) {
+    TempDir dir;
+    SaveBuilder first(5000);
+    first.noise(4).writeTo(dir.path() / "save");
+    SaveBuilder(9, 9).writeTo(dir.path() / "copy");
+    {
+        auto source = fsl::File::openForReading(dir.path() / "save");
+        ASSERT_TRUE(source);
+        std::ofstream(dir.path() / "save", std::ios::binary | std::ios::app) << "grown meanwhile";
+        ASSERT_TRUE(fsl::replaceWithCopy(*source, dir.path() / "copy"));
+        EXPECT_EQ(readFileBytes(dir.path() / "copy"), first.data());
+    }
+    {
+        auto source = fsl::File::openForReading(dir.path() / "save");
+        ASSERT_TRUE(source);
+        fs::resize_file(dir.path() / "save", 100);
+        EXPECT_FALSE(fsl::replaceWithCopy(*source, dir.path() / "copy")) << "a short copy is no copy";
+        EXPECT_EQ(readFileBytes(dir.path() / "copy"), first.data());
+    }
+    EXPECT_EQ(entriesIn(dir.path()), 2u);
+}
+
+TEST(ReplaceWithCopy, KeepsTheModeOfTheReplacedFileElseTakesTheSources) {
+    SKIP_WITHOUT_POSIX_FILES();
+    using P = fs::perms;
+    const P rw = P::owner_read | P::owner_write;
+    const P rwrw = rw | P::group_read | P::group_write;
+    const P rwr = rw | P::group_read | P::others_read;
+    const P rwxrx = P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec;
+    struct Case {
+        P source;
+        std::optional<P> replaced;  // none: the copy is a new file
+        P expected;
+    };
+    const Case cases[] = {
+        {rwr, rw, rw},
+        {rw, rwrw, rwrw},
+        {rw, rwr, rwr},
+        {rw, std::nullopt, rw},
+        {rwrw, std::nullopt, rwrw},
+        {rwxrx | P::set_uid | P::set_gid, std::nullopt, rwxrx},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SaveBuilder(10, 1).writeTo(dir.path() / "from");
+        fs::permissions(dir.path() / "from", c.source);
+        if (c.replaced) {
+            SaveBuilder(20, 2).writeTo(dir.path() / "to");
+            fs::permissions(dir.path() / "to", *c.replaced);
+        }
+        ASSERT_TRUE(fsl::replaceWithCopy(dir.path() / "from", dir.path() / "to"));
+        EXPECT_EQ(modeOf(dir.path() / "to"), c.expected)
+            << std::oct << static_cast<int>(c.source) << " over " << static_cast<int>(c.replaced.value_or(P::none));
+    }
+}
+
+TEST(ReplaceWithCopy, KeepsTheOwnerOfTheReplacedFile) {
+    SKIP_WITHOUT_POSIX_FILES();
+    if (!fsl::testing::privileged()) GTEST_SKIP() << "only a privileged run may give a file away";
+    TempDir dir;
+    SaveBuilder(10, 1).writeTo(dir.path() / "from");
+    SaveBuilder(20, 2).writeTo(dir.path() / "to");
+    const fsl::testing::Owner player{4242, 4343};
+    ASSERT_TRUE(fsl::testing::setOwner(dir.path() / "to", player));
+    ASSERT_TRUE(fsl::replaceWithCopy(dir.path() / "from", dir.path() / "to"));
+    EXPECT_EQ(fsl::testing::ownerOf(dir.path() / "to"), player);
+    EXPECT_EQ(readFileBytes(dir.path() / "to"), SaveBuilder(10, 1).data());
+}
+
+TEST(File, OpensOnlyRegularFilesAndFollowsNoLink) {
+    SKIP_WITHOUT_POSIX_FILES();
+    TempDir dir, outside;
+    SaveBuilder victim(64, 0x5A);
+    victim.writeTo(outside.path() / "victim");
+    const auto fifo = dir.path() / "fifo";
+    ASSERT_TRUE(fsl::testing::makeFifo(fifo));
+    fs::create_symlink(outside.path() / "victim", dir.path() / "link");
+    fs::create_symlink("/dev/null", dir.path() / "device");
+    fs::create_symlink(outside.path() / "none", dir.path() / "dangling");
+    fs::create_directory(dir.path() / "folder");
+
+    for (const char* name : {"fifo", "link", "device", "dangling", "folder"}) {
+        const auto path = dir.path() / name;
+        EXPECT_FALSE(notBlockedBy(fifo, [&] { return fsl::File::openForReading(path).has_value(); })) << name;
+        EXPECT_FALSE(notBlockedBy(fifo, [&] { return fsl::File::openExisting(path).has_value(); })) << name;
+        EXPECT_FALSE(notBlockedBy(fifo, [&] { return fsl::File::openOrCreate(path).has_value(); })) << name;
+        EXPECT_FALSE(notBlockedBy(fifo, [&] { return fsl::replaceWithCopy(path, dir.path() / "copy"); })) << name;
+        EXPECT_FALSE(fs::exists(dir.path() / "copy")) << name;
+    }
+    EXPECT_FALSE(fs::exists(outside.path() / "none")) << "nothing was created through the dangling link";
+    EXPECT_EQ(readFileBytes(outside.path() / "victim"), victim.data());
+    EXPECT_EQ(entriesIn(dir.path()), 5u);
+}
+
 TEST(OpenOrCreate, CreatesOnlyWhatIsMissing) {
     TempDir dir;
     const auto path = dir.path() / "Fame.dat";
@@ -65,6 +204,8 @@ TEST(OpenOrCreate, CreatesOnlyWhatIsMissing) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->size(), 2) << "an existing file is not truncated";
     EXPECT_FALSE(fsl::File::openOrCreate(dir.path() / "none" / "Fame.dat"));
+    EXPECT_FALSE(again->created());
+    EXPECT_TRUE(fsl::File::openOrCreate(dir.path() / "new.dat")->created());
 }
 
 }  // namespace
