@@ -186,8 +186,10 @@ WritePlan planAttributeWrite(const AttributeRecord& r, const AttributeEntries& i
 
 bool applyWrites(SaveFile& save, std::span<const PlannedWrite> writes) {
     // A save that has shrunk since it was read is not patched half-way.
-    const bool allInside = std::all_of(writes.begin(), writes.end(),
-                                       [&save](const PlannedWrite& w) { return save.read(w.offset, w.width); });
+    const auto size = save.size();
+    const bool allInside = size && std::all_of(writes.begin(), writes.end(), [&size](const PlannedWrite& w) {
+                               return w.offset >= 0 && w.offset + w.width <= *size;
+                           });
     return allInside && std::all_of(writes.begin(), writes.end(), [&save](const PlannedWrite& w) {
                return save.write(w.offset, w.width, w.value);
            });

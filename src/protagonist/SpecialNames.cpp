@@ -20,7 +20,8 @@ bool ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIn
     const std::int64_t slot = lStart + kFirstNameSlot + kNameSlotPitch * protagonist;
     const std::span<const std::uint8_t> name = kSpecialNames[static_cast<std::size_t>(nameIndex)].bytes;
     // A slot cut off by the file's end gets no half name.
-    if (!save.read(slot + 4, 2)) return false;
+    const auto size = save.size();
+    if (!size || slot + 6 > *size) return false;
     return save.write(slot, 4, littleEndian(name.first(4))) && save.write(slot + 4, 2, littleEndian(name.last(2)));
 }
 
