@@ -81,4 +81,6 @@ private:
     std::vector<int> slots_;  // slot number of each entry of combNum
     QPointer<QWidget> faBao_;
     QPointer<QWidget> itemWindow_;
+    QPointer<QWidget> nameWindow_;
+    QPointer<QWidget> attributeWindow_;
 };
