@@ -240,7 +240,7 @@ void frmMain::cmdMoney_Click() {
 
 void frmMain::cmdFaBao_Click() {
     if (!requireSlot()) return;
-    kit::showOnce(faBao_, [this]() -> QWidget* {
+    kit::showOnce(faBaoWindow_, [this]() -> QWidget* {
         auto window = std::make_unique<frmFaBao>(session_, dialogs_);
         if (!window->Form_Load()) return nullptr;
         return window.release();
