@@ -9,6 +9,8 @@
 #include "InventorySave.h"
 #include "SaveBuilder.h"
 #include "items/Inventory.h"
+#include "protagonist/Attributes.h"
+#include "protagonist/SpecialNames.h"
 #include "savefile/Money.h"
 #include "savefile/SaveFile.h"
 #include "savefile/modFunction.h"
@@ -134,6 +136,52 @@ void ItemLoad(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// The protagonist editors' save: the money block at the attribute window's
+// last candidate with the record at its farthest places, and the name block
+// at the name window's last candidate, so both searches walk everything.
+const KnownValues kBenchKnown{0x12345678, 42, 100, 100, 0x2345};
+
+const fs::path& protagonistSaveOf(std::int64_t size) {
+    static std::map<std::int64_t, fs::path> made;
+    auto& path = made[size];
+    if (path.empty()) {
+        path = fs::temp_directory_path() / ("protagonist-bench-" + std::to_string(size) + ".sav");
+        const auto length = static_cast<std::int32_t>(size);
+        const std::int64_t block = kAttributeScan.last(length), e = block + 54 + 196;
+        SaveBuilder save(static_cast<std::size_t>(size));
+        save.noise(13).signature(block, kMoneyBlock);
+        save.u32(e, static_cast<std::uint32_t>(kBenchKnown.experience)).u16(e + 4, 300);
+        save.u8(e + 48, kBenchKnown.level).u16(e + 18, static_cast<std::uint16_t>(kBenchKnown.strength));
+        save.signature(kNameScan.last(length), kNameBlock);
+        save.writeTo(path);
+    }
+    return path;
+}
+
+void AttributeRecordSearch(benchmark::State& state) {
+    const auto& path = protagonistSaveOf(state.range(0));
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        const auto found = findAttributes(*save, length, kBenchKnown);
+        if (found.status != SearchStatus::Complete) state.SkipWithError("no attribute record");
+        benchmark::DoNotOptimize(found.record.lStrPos);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void NameScan(benchmark::State& state) {
+    const auto& path = protagonistSaveOf(state.range(0));
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        const ScanResult r = forwardScan(*save, length, kNameScan, kNameBlock);
+        if (!r.found()) state.SkipWithError("no name block");
+        benchmark::DoNotOptimize(r.offset);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 constexpr std::int64_t k64KiB = 64 << 10, k64MiB = 64 << 20;
 
 }  // namespace
@@ -143,4 +191,6 @@ BENCHMARK(MoneyScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScanEveryCandidate)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreasureWalk)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ItemLoad)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AttributeRecordSearch)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NameScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

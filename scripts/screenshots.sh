@@ -14,7 +14,7 @@ build/default/tools/make-demo-folder "$demo" >/dev/null
 mkdir -p docs
 QT_QPA_PLATFORM=offscreen build/default/tools/screenshot docs/main-window.png "$demo"
 echo "wrote docs/main-window.png"
-for window in frmFaBao frmItem frmFuZhu; do
+for window in frmFaBao frmItem frmFuZhu frmPer frmChaNam; do
   QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "docs/$window.png" "$demo" "$window"
   echo "wrote docs/$window.png"
 done

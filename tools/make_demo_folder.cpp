@@ -7,6 +7,8 @@
 #include "InventorySave.h"
 #include "SaveBuilder.h"
 #include "items/Inventory.h"
+#include "protagonist/Attributes.h"
+#include "protagonist/SpecialNames.h"
 #include "savefile/Money.h"
 #include "savefile/modFunction.h"
 #include "treasure/Treasures.h"
@@ -41,6 +43,48 @@ const std::vector<EntryBytes> kInventory = {
 };
 constexpr std::int64_t kInventoryEnd = kFirstEntry + 400;
 
+// One protagonist's attribute record, found by typing 56789, 23, 120, 100
+// and 66 at the attribute editor's prompts.
+constexpr std::int64_t kExperienceAt = kMoneyBlockAt + 54 + 20;
+constexpr std::int64_t kLevelAt = kExperienceAt + 40;
+constexpr std::int64_t kStrengthAt = kExperienceAt + 12;
+constexpr KnownValues kKnown{56789, 23, 120, 100, 66};
+
+// The name block, with the protagonists' own names in Big5.
+constexpr std::int64_t kNameBlockAt = 59200;
+constexpr std::uint8_t kNames[4][6] = {{0xC1, 0xC9, 0xAF, 0x53, 0, 0},   // 賽特
+                                       {0xA9, 0x67, 0xA5, 0x69, 0, 0},   // 妮可
+                                       {0xA5, 0x64, 0xBA, 0xBF, 0, 0},   // 卡瑪
+                                       {0xA7, 0xF5, 0xB9, 0x74, 0, 0}};  // 李靖
+
+void addProtagonists(SaveBuilder& save) {
+    save.u32(kExperienceAt, static_cast<std::uint32_t>(kKnown.experience))
+        .u16(kExperienceAt + 4, 380)   // life
+        .u16(kExperienceAt + 6, 90)    // spirit
+        .u16(kExperienceAt + 8, 75)    // stamina
+        .u16(kExperienceAt + 10, 420)  // maximum life
+        .u8(kLevelAt, kKnown.level)
+        .u16(kStrengthAt, static_cast<std::uint16_t>(kKnown.strength))
+        .u16(kStrengthAt + 2, 54)
+        .u16(kStrengthAt + 4, 71)
+        .u16(kStrengthAt + 6, 48)
+        .signature(kNameBlockAt, kNameBlock);
+    for (int k = 0; k < 4; ++k) save.bytes(kNameBlockAt + kFirstNameSlot + kNameSlotPitch * k, kNames[k]);
+}
+
+// The filler is random; make sure it holds no earlier match by chance.
+bool foundWhereMeant(const fs::path& path) {
+    const auto file = SaveFile::open(path);
+    if (!file) return false;
+    const auto length = static_cast<std::int32_t>(kSaveLength);
+    const ScanResult money = forwardScan(*file, length, kMoneyScan, kMoneyBlock);
+    const ScanResult names = forwardScan(*file, length, kNameScan, kNameBlock);
+    const AttributeSearch record = findAttributes(*file, length, kKnown);
+    return money.found() && money.offset == kMoneyBlockAt && names.found() && names.offset == kNameBlockAt &&
+           record.status == SearchStatus::Complete && record.record.lExpPos == kExperienceAt &&
+           record.record.lLevelPos == kLevelAt && record.record.lStrPos == kStrengthAt;
+}
+
 constexpr DemoSlot kSlots[] = {
     {0, 200, "money 200: amounts up to 255"},
     {1, 3000, "money 3000: amounts up to 65535"},
@@ -74,6 +118,7 @@ int main(int argc, char** argv) {
             save.u16(entry, static_cast<std::uint16_t>(code)).u16(entry + 2, static_cast<std::uint16_t>(100 * d.slot + 50));
             entry += 24;
         }
+        addProtagonists(save);
         // The filler is random; make sure it holds no earlier block by chance.
         const ScanResult first = findForward(ByteWindow(0, save.data()), kMoneyScan.start,
                                              kMoneyScan.last(static_cast<std::int32_t>(kSaveLength)), kMoneyBlock);
@@ -88,9 +133,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         game.slot(d.slot, save);
+        if (!foundWhereMeant(game.savePath(d.slot))) {
+            std::fprintf(stderr, "demo save %d came out wrong\n", d.slot);
+            return 1;
+        }
         std::printf("Save/%d.sav  %s; eight recovery items in the inventory\n", d.slot, d.about);
     }
-    std::printf("             each save holds seven magic treasures\n");
+    std::printf("             each save holds seven magic treasures, a protagonist record\n");
+    std::printf("             (prompts: 56789, 23, 120, 100, 66) and a name block\n");
     SaveBuilder(2000).writeTo(root / "Fame.dat");
     std::printf("Fame.dat     the monster compendium, empty\n");
     std::printf("Type %s into the editor's folder box and press the check button.\n", argv[1]);

@@ -1,7 +1,9 @@
 // Renders a window to a PNG for the README, in the state a player sees after
 // checking a game folder: screenshot OUTPUT.png GAME_FOLDER [WINDOW]. WINDOW
-// is frmFaBao, frmItem or a category picker's name (frmRecover, ..., frmFU);
-// without it the main window is drawn.
+// is frmFaBao, frmPer, frmChaNam, frmItem or a category picker's name
+// (frmRecover, ..., frmFU); without it the main window is drawn. The
+// protagonist editors show slot 0 of the demo folder, the attribute editor
+// after the demo record's values have been typed at its prompts.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -9,22 +11,63 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStringList>
 #include <QTest>
 #include <cstdio>
+#include <deque>
+#include <memory>
 
+#include "app/SaveSlots.h"
 #include "app/frmMain.h"
 #include "items/CategoryPicker.h"
 #include "items/frmItem.h"
+#include "protagonist/frmChaNam.h"
+#include "protagonist/frmPer.h"
 #include "treasure/frmFaBao.h"
 
 namespace {
 
-// Answers nothing: the screenshot shows the window, not its message boxes.
-class SilentDialogs final : public Dialogs {
+// Shows no box (the picture shows the window) and answers prompts from a list.
+class QuietDialogs final : public Dialogs {
 public:
+    explicit QuietDialogs(QStringList answers = {}) : answers_(answers.begin(), answers.end()) {}
     void showMessage(QWidget*, const QString&, const QString&, Icon) override {}
-    QString askText(QWidget*, const QString&, const QString&) override { return {}; }
+    QString askText(QWidget*, const QString&, const QString&) override {
+        if (answers_.empty()) return {};
+        QString next = answers_.front();
+        answers_.pop_front();
+        return next;
+    }
+
+private:
+    std::deque<QString> answers_;
 };
+
+bool save(QWidget& window, const QString& output) {
+    window.show();
+    QTest::qWait(50);
+    return window.grab().save(output);
+}
+
+int protagonistEditor(const QString& output, const char* folder, const QString& name) {
+    auto session = std::make_shared<Session>();
+    if (!checkGameFolder(session->selection, folder) || chooseSlot(session->selection, 0) != SlotChoice::BackedUp) {
+        std::fprintf(stderr, "%s holds no demo slot 0\n", folder);
+        return 1;
+    }
+    session->attributeChoice = 0;
+    session->nameChoice = 0;
+    QuietDialogs dialogs({"56789", "23", "120", "100", "66"});
+    if (name == QLatin1String("frmPer")) {
+        frmPer window(session, dialogs);
+        window.Form_Load();
+        return save(window, output) ? 0 : 1;
+    }
+    frmChaNam window(session, dialogs);
+    if (!window.Form_Load()) return 1;
+    window.optName[9]->click();
+    return save(window, output) ? 0 : 1;
+}
 
 QWidget* topLevel(const QString& name) {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -74,7 +117,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    SilentDialogs dialogs;
+    const QString output = QString::fromUtf8(argv[1]);
+    const QString name = argc == 4 ? QString::fromUtf8(argv[3]) : QString();
+    if (name == QLatin1String("frmPer") || name == QLatin1String("frmChaNam"))
+        return protagonistEditor(output, argv[2], name);
+
+    QuietDialogs dialogs;
     frmMain window(std::make_shared<Session>(), dialogs);
     window.show();
     window.txtPath->setText(QString::fromUtf8(argv[2]));
@@ -84,12 +132,12 @@ int main(int argc, char** argv) {
     window.txtMoney->setFocus();
     QWidget* shown = &window;
     if (argc == 4) {
-        shown = showEditor(window, QString::fromUtf8(argv[3]));
+        shown = showEditor(window, name);
         if (!shown) {
             std::fprintf(stderr, "no window %s\n", argv[3]);
             return 1;
         }
     }
     QTest::qWait(50);
-    return shown->grab().save(QString::fromUtf8(argv[1])) ? 0 : 1;
+    return shown->grab().save(output) ? 0 : 1;
 }

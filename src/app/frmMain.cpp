@@ -13,6 +13,8 @@
 #include "app/Twips.h"
 #include "app/WindowKit.h"
 #include "items/frmItem.h"
+#include "protagonist/frmChaNam.h"
+#include "protagonist/frmPer.h"
 #include "savefile/Compendium.h"
 #include "savefile/Money.h"
 #include "treasure/frmFaBao.h"
@@ -40,10 +42,10 @@ Report moneyReport(MoneyResult result) {
         case MoneyResult::MoneyBeyondRange:
             return {QStringLiteral("您的金钱已超过16777215，无法再修改。"), Icon::Information};
         case MoneyResult::BadAmount: return {QStringLiteral("请输入0至2147483647之间的金钱数值！")};
-        case MoneyResult::CannotOpen: return {QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。")};
+        case MoneyResult::CannotOpen: return kit::cannotOpenSave();
         case MoneyResult::ReadFailed:
             return {QStringLiteral("未能读取金钱数值！存档文件可能已被改动，没有作任何修改。")};
-        case MoneyResult::WriteFailed: return {QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。")};
+        case MoneyResult::WriteFailed: return kit::saveWriteFailed();
     }
     return {};
 }
@@ -218,10 +220,19 @@ void frmMain::cmdRecover_Click() {
 
 void frmMain::cmdName_Click() {
     if (!requireProtagonist(session_->nameChoice) || !requireSlot()) return;
+    kit::showOnce(nameWindow_, [this]() -> QWidget* {
+        auto w = std::make_unique<frmChaNam>(session_, dialogs_);
+        return w->Form_Load() ? w.release() : nullptr;
+    });
 }
 
 void frmMain::cmdPer_Click() {
     if (!requireProtagonist(session_->attributeChoice) || !requireSlot()) return;
+    kit::showOnce(attributeWindow_, [this] {
+        auto* w = new frmPer(session_, dialogs_);
+        w->Form_Load();
+        return w;
+    });
 }
 
 void frmMain::cmdMoney_Click() {
@@ -231,7 +242,7 @@ void frmMain::cmdMoney_Click() {
 
 void frmMain::cmdFaBao_Click() {
     if (!requireSlot()) return;
-    kit::showOnce(faBao_, [this]() -> QWidget* {
+    kit::showOnce(faBaoWindow_, [this]() -> QWidget* {
         auto window = std::make_unique<frmFaBao>(session_, dialogs_);
         if (!window->Form_Load()) return nullptr;
         return window.release();

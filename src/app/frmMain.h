@@ -79,6 +79,8 @@ private:
     std::shared_ptr<Session> session_;
     Dialogs& dialogs_;
     std::vector<int> slots_;  // slot number of each entry of combNum
-    QPointer<QWidget> faBao_;
+    QPointer<QWidget> faBaoWindow_;
     QPointer<QWidget> itemWindow_;
+    QPointer<QWidget> nameWindow_;
+    QPointer<QWidget> attributeWindow_;
 };
