@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -22,13 +23,10 @@
 #include <functional>
 #include <set>
 
-#include "SaveBuilder.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "WindowTest.h"
-#include "InventorySave.h"
 #include "app/frmMain.h"
-#include "items/Inventory.h"
 #include "items/frmItem.h"
 
 namespace {
@@ -169,15 +167,6 @@ void expectEveryCommandReachedByTab(QWidget* window) {
     }
 }
 
-// A save every editor finds something in: a money block followed by an
-// inventory holding a recovery item.
-SaveBuilder editableSave() {
-    constexpr std::int64_t kMoney = 57344;
-    SaveBuilder save(65536, 0x5a);
-    putInventory(save, kMoney, kMoney + kEntriesFrom + 400, {{kMoney + kEntriesFrom, 621, 20}});
-    return save;
-}
-
 std::set<QWidget*> shownWindows() {
     std::set<QWidget*> shown;
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -188,12 +177,12 @@ std::set<QWidget*> shownWindows() {
 class EveryWindow : public ::testing::Test {
 protected:
     TempDir dir;
-    GameFolderBuilder game{dir.path()};
     ScriptedDialogs dialogs;
     std::unique_ptr<frmMain> main;
 
+    // The demo game folder, whose saves hold something for every editor.
     void SetUp() override {
-        game.slot(0, editableSave());
+        ASSERT_EQ(QProcess::execute(QStringLiteral(DEMO_FOLDER_TOOL), {QString::fromStdString(dir.typed())}), 0);
         main = std::make_unique<frmMain>(std::make_shared<Session>(), dialogs);
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -227,6 +216,10 @@ protected:
             if (w) windows.push_back(w);
             return w;
         };
+        // The five values the demo's protagonist record holds, asked for at load.
+        for (const char* known : {"56789", "23", "120", "100", "66"}) dialogs.answer(QString::fromLatin1(known));
+        add(opens(main->cmdPer));
+        add(opens(main->cmdName));
         add(opens(main->cmdFaBao));
         if (auto* items = qobject_cast<frmItem*>(add(opens(main->cmdItem)))) {
             for (QPushButton* category : items->cmdItem) add(opens(category));
@@ -241,7 +234,7 @@ TEST_F(EveryWindow, EachControlIsAnnouncedByItsTextOrItsRowsLabel) {
         names << window->objectName();
         expectNamesStartWithTheirText(window);
     }
-    EXPECT_EQ(names, (QStringList{"frmMain", "frmFaBao", "frmItem", "frmRecover", "frmFuZhu", "frmIFaBao", "frmWeapon",
+    EXPECT_EQ(names, (QStringList{"frmMain", "frmPer", "frmChaNam", "frmFaBao", "frmItem", "frmRecover", "frmFuZhu", "frmIFaBao", "frmWeapon",
                                   "frmShield", "frmLives", "frmQita", "frmFU"}))
         << "every window is walked";
 }
