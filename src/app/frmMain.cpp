@@ -95,6 +95,8 @@ void frmMain::buildControls() {
                            int width = kButtonWidth) {
         return kit::button(client, name, text, twipsRect(left, top, width, kRowHeight), accessible);
     };
+    // A screen reader says the button's own text first, then the row it acts on.
+    auto actingOn = [](const QString& shown, const QLabel* row) { return shown + QLatin1Char(' ') + row->text(); };
     auto combo = [client](const char* name, const QString& accessible, int top) {
         return new kit::ChoiceCombo(client, name, accessible, twipsRect(kFieldLeft, top, kFieldWidth, kComboHeight));
     };
@@ -113,22 +115,22 @@ void frmMain::buildControls() {
 
     labName = label("labName", QStringLiteral("修改主角姓名"), 840);
     combName = combo("combName", labName->text(), 840);
-    cmdName = button("cmdName", QStringLiteral("修改…"), labName->text(), kButtonLeft, 840);
+    cmdName = button("cmdName", QStringLiteral("修改…"), actingOn(QStringLiteral("修改…"), labName), kButtonLeft, 840);
 
     labMoney = label("labMoney", QStringLiteral("修改金钱"), 1200);
     txtMoney = kit::lineEdit(client, "txtMoney", labMoney->text(), twipsRect(kFieldLeft, 1200, kFieldWidth, kRowHeight));
-    cmdMoney = button("cmdMoney", QStringLiteral("执行"), labMoney->text(), kButtonLeft, 1200);
+    cmdMoney = button("cmdMoney", QStringLiteral("执行"), actingOn(QStringLiteral("执行"), labMoney), kButtonLeft, 1200);
 
     labPer = label("labPer", QStringLiteral("修改主角能力"), 1560);
     combPer = combo("combPer", labPer->text(), 1560);
-    cmdPer = button("cmdPer", QStringLiteral("修改…"), labPer->text(), kButtonLeft, 1560);
+    cmdPer = button("cmdPer", QStringLiteral("修改…"), actingOn(QStringLiteral("修改…"), labPer), kButtonLeft, 1560);
 
     labFaBao = label("labFaBao", QStringLiteral("修改法宝经验值"), 1920);
-    cmdFaBao = button("cmdFaBao", QStringLiteral("执行"), labFaBao->text(), kFieldLeft, 1920);
+    cmdFaBao = button("cmdFaBao", QStringLiteral("执行"), actingOn(QStringLiteral("执行"), labFaBao), kFieldLeft, 1920);
     labMon = label("labMon", QStringLiteral("修改神魔异事录"), 2280);
-    cmdMon = button("cmdMon", QStringLiteral("执行"), labMon->text(), kFieldLeft, 2280);
+    cmdMon = button("cmdMon", QStringLiteral("执行"), actingOn(QStringLiteral("执行"), labMon), kFieldLeft, 2280);
     labItem = label("labItem", QStringLiteral("修改道具"), 2640);
-    cmdItem = button("cmdItem", QStringLiteral("修改…"), labItem->text(), kFieldLeft, 2640);
+    cmdItem = button("cmdItem", QStringLiteral("修改…"), actingOn(QStringLiteral("修改…"), labItem), kFieldLeft, 2640);
 
     cmdExit = button("cmdExit", QStringLiteral("退出"), QStringLiteral("退出"), 1680, 3060, 1200);
 

@@ -108,6 +108,9 @@ TEST_F(MainWindow, ControlsStandAtTheirPlaces) {
         if (!qobject_cast<QLabel*>(widget)) {
             EXPECT_FALSE(widget->accessibleName().isEmpty()) << p.name;
         }
+        if (qobject_cast<QPushButton*>(widget)) {
+            EXPECT_TRUE(widget->accessibleName().startsWith(text)) << p.name << ": a button is announced by its text first";
+        }
     }
     for (QComboBox* c : {w->combName, w->combPer}) {
         EXPECT_EQ(entries(c), (QStringList{"赛特", "妮可", "卡玛", "李靖"}));
