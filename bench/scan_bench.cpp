@@ -1,15 +1,20 @@
-// How long the money command's scan takes against simply reading the save
-// once: the scan should cost little more than the read.
+// How long each editor's scan takes against simply reading the save once
+// (ReadOnce): a scan should cost little more than the read.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "InventorySave.h"
 #include "SaveBuilder.h"
+#include "items/Inventory.h"
+#include "protagonist/Attributes.h"
+#include "protagonist/SpecialNames.h"
 #include "savefile/Money.h"
 #include "savefile/SaveFile.h"
 #include "savefile/modFunction.h"
+#include "treasure/Treasures.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +72,116 @@ void MoneyScanEveryCandidate(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// One save per size whose only stop value stands near offset 0, so the walk
+// down covers the whole file; the noise's own stop values are scrubbed.
+const fs::path& treasureSaveOf(std::int64_t size) {
+    static std::map<std::int64_t, fs::path> made;
+    auto& path = made[size];
+    if (path.empty()) {
+        path = fs::temp_directory_path() / ("treasure-bench-" + std::to_string(size) + ".sav");
+        SaveBuilder save(static_cast<std::size_t>(size));
+        save.noise(13);
+        for (std::int64_t p = 0; p + 1 < size; ++p)
+            if (save.data()[p] == 0xF4 && save.data()[p + 1] == 0x2B) save.u8(p, 0xF5);
+        save.u16(64, kTreasureScanStop).u16(size - 400, 954).u16(size - 300, 929);
+        save.writeTo(path);
+    }
+    return path;
+}
+
+// The item window's load at its worst: the money block at the first
+// candidate and the end marker at the last, so every byte between them is
+// tested as an entry; one recovery entry in every 64 bytes.
+const fs::path& inventorySaveOf(std::int64_t size) {
+    static std::map<std::int64_t, fs::path> made;
+    auto& path = made[size];
+    if (path.empty()) {
+        path = fs::temp_directory_path() / ("inventory-bench-" + std::to_string(size) + ".sav");
+        const std::int64_t last = kInventoryScan.last(static_cast<std::int32_t>(size));
+        SaveBuilder save(static_cast<std::size_t>(size));
+        save.noise(12);
+        putInventory(save, kInventoryScan.start, last, {});
+        for (std::int64_t at = kInventoryScan.start + kEntriesFrom; at + 4 <= last; at += 64)
+            putEntry(save, {at, static_cast<std::uint16_t>(621 + at % 48), static_cast<std::uint8_t>(at % 100)});
+        save.writeTo(path);
+    }
+    return path;
+}
+
+void TreasureWalk(benchmark::State& state) {
+    const auto& path = treasureSaveOf(state.range(0));
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        const auto scan = scanTreasures(*save, length);
+        if (scan.status != TreasureScanStatus::Listed) state.SkipWithError("no stop value");
+        benchmark::DoNotOptimize(scan.rows.size());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void ItemLoad(benchmark::State& state) {
+    const auto& path = inventorySaveOf(state.range(0));
+    SaveSelection selection;
+    selection.GameFolder = fsl::utf8FromPath(path.parent_path()) + paths::kSeparator;
+    selection.SaveLength = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        // The load as the window runs it: open, read once, both searches, every entry.
+        auto save = SaveFile::open(path);
+        const ByteWindow bytes = readInventoryBytes(*save, selection.SaveLength);
+        const InventoryList list = scanInventory(bytes, selection.SaveLength);
+        if (list.rows.empty()) state.SkipWithError("no entries listed");
+        benchmark::DoNotOptimize(list.rows.data());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The protagonist editors' save: the money block at the attribute window's
+// last candidate with the record at its farthest places, and the name block
+// at the name window's last candidate, so both searches walk everything.
+const KnownValues kBenchKnown{0x12345678, 42, 100, 100, 0x2345};
+
+const fs::path& protagonistSaveOf(std::int64_t size) {
+    static std::map<std::int64_t, fs::path> made;
+    auto& path = made[size];
+    if (path.empty()) {
+        path = fs::temp_directory_path() / ("protagonist-bench-" + std::to_string(size) + ".sav");
+        const auto length = static_cast<std::int32_t>(size);
+        const std::int64_t block = kAttributeScan.last(length), e = block + 54 + 196;
+        SaveBuilder save(static_cast<std::size_t>(size));
+        save.noise(13).signature(block, kMoneyBlock);
+        save.u32(e, static_cast<std::uint32_t>(kBenchKnown.experience)).u16(e + 4, 300);
+        save.u8(e + 48, kBenchKnown.level).u16(e + 18, static_cast<std::uint16_t>(kBenchKnown.strength));
+        save.signature(kNameScan.last(length), kNameBlock);
+        save.writeTo(path);
+    }
+    return path;
+}
+
+void AttributeRecordSearch(benchmark::State& state) {
+    const auto& path = protagonistSaveOf(state.range(0));
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        const auto found = findAttributes(*save, length, kBenchKnown);
+        if (found.status != SearchStatus::Complete) state.SkipWithError("no attribute record");
+        benchmark::DoNotOptimize(found.record.lStrPos);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void NameScan(benchmark::State& state) {
+    const auto& path = protagonistSaveOf(state.range(0));
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        const ScanResult r = forwardScan(*save, length, kNameScan, kNameBlock);
+        if (!r.found()) state.SkipWithError("no name block");
+        benchmark::DoNotOptimize(r.offset);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 constexpr std::int64_t k64KiB = 64 << 10, k64MiB = 64 << 20;
 
 }  // namespace
@@ -74,4 +189,8 @@ constexpr std::int64_t k64KiB = 64 << 10, k64MiB = 64 << 20;
 BENCHMARK(ReadOnce)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScanEveryCandidate)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreasureWalk)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ItemLoad)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AttributeRecordSearch)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NameScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "protagonist/SpecialNames.h"
 #include "savefile/modFunction.h"
 
 namespace {
 // Every signature the editors scan for: the pre-filter is derived from each.
-const Signature* const kSignatures[] = {&kMoneyBlock};
+const Signature* const kSignatures[] = {&kMoneyBlock, &kItemEnd, &kNameBlock};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

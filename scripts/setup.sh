@@ -11,7 +11,8 @@ packages=(
   fonts-wqy-microhei    # without a CJK font every Chinese character renders as a box
   xvfb xauth            # a virtual display, to run the program where there is none
   g++-mingw-w64-x86-64-posix wine64  # the Windows build, its tests and smoke test under Wine
-  dpkg-dev zip          # Qt's source for the Windows build unpacked, the portable folder zipped
+  desktop-file-utils appstream dpkg-dev file  # the desktop entry, metadata and Debian package checked
+  zip                   # the portable Windows folder zipped (dpkg-dev above also unpacks Qt's source)
 )
 
 missing=()

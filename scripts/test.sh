@@ -32,3 +32,7 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+# The installed tree and the Debian package of the default build.
+echo "== install and package"
+scripts/package-check.sh build/default

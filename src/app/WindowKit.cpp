@@ -18,6 +18,10 @@ void tell(Dialogs& dialogs, QWidget* parent, const Report& report) {
     if (!report.text.isEmpty()) dialogs.showMessage(parent, kMessageTitle, report.text, report.icon);
 }
 
+Report cannotOpenSave() { return {QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。")}; }
+
+Report saveWriteFailed() { return {QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。")}; }
+
 void fitCaption(QWidget* widget, const QString& text) {
     QFont font = widget->font();
     const int room = widget->contentsRect().width();

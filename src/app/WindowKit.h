@@ -38,6 +38,10 @@ struct Report {
 // Shows the report in the usual box with the editor's title, unless it is silent.
 void tell(Dialogs& dialogs, QWidget* parent, const Report& report);
 
+// What every command that opens and patches a save says when that fails.
+[[nodiscard]] Report cannotOpenSave();
+[[nodiscard]] Report saveWriteFailed();
+
 // A caption a little too wide for its fixed box (seven Chinese characters in
 // 80 pixels at the common 12-pixel size) is drawn slightly tighter rather than cut.
 void fitCaption(QWidget* widget, const QString& text);

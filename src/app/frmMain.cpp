@@ -8,11 +8,16 @@
 #include <QPushButton>
 #include <limits>
 
+#include "app/FolderInput.h"
 #include "app/SaveSlots.h"
 #include "app/Twips.h"
 #include "app/WindowKit.h"
+#include "items/frmItem.h"
+#include "protagonist/frmChaNam.h"
+#include "protagonist/frmPer.h"
 #include "savefile/Compendium.h"
 #include "savefile/Money.h"
+#include "treasure/frmFaBao.h"
 
 namespace {
 
@@ -37,10 +42,10 @@ Report moneyReport(MoneyResult result) {
         case MoneyResult::MoneyBeyondRange:
             return {QStringLiteral("您的金钱已超过16777215，无法再修改。"), Icon::Information};
         case MoneyResult::BadAmount: return {QStringLiteral("请输入0至2147483647之间的金钱数值！")};
-        case MoneyResult::CannotOpen: return {QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。")};
+        case MoneyResult::CannotOpen: return kit::cannotOpenSave();
         case MoneyResult::ReadFailed:
             return {QStringLiteral("未能读取金钱数值！存档文件可能已被改动，没有作任何修改。")};
-        case MoneyResult::WriteFailed: return {QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。")};
+        case MoneyResult::WriteFailed: return kit::saveWriteFailed();
     }
     return {};
 }
@@ -72,6 +77,7 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
     combName->onChoiceChanged([session = session_](int choice) { session->nameChoice = choice; });
     combPer->onChoiceChanged([session = session_](int choice) { session->attributeChoice = choice; });
     connect(combNum, &QComboBox::activated, this, &frmMain::combNum_Click);
+    folderinput::attach(this, txtPath);
 
     txtPath->setFocus();
     txtPath->selectAll();
@@ -89,6 +95,8 @@ void frmMain::buildControls() {
                            int width = kButtonWidth) {
         return kit::button(client, name, text, twipsRect(left, top, width, kRowHeight), accessible);
     };
+    // A screen reader says the button's own text first, then the row it acts on.
+    auto actingOn = [](const QString& shown, const QLabel* row) { return shown + QLatin1Char(' ') + row->text(); };
     auto combo = [client](const char* name, const QString& accessible, int top) {
         return new kit::ChoiceCombo(client, name, accessible, twipsRect(kFieldLeft, top, kFieldWidth, kComboHeight));
     };
@@ -107,22 +115,22 @@ void frmMain::buildControls() {
 
     labName = label("labName", QStringLiteral("修改主角姓名"), 840);
     combName = combo("combName", labName->text(), 840);
-    cmdName = button("cmdName", QStringLiteral("修改…"), labName->text(), kButtonLeft, 840);
+    cmdName = button("cmdName", QStringLiteral("修改…"), actingOn(QStringLiteral("修改…"), labName), kButtonLeft, 840);
 
     labMoney = label("labMoney", QStringLiteral("修改金钱"), 1200);
     txtMoney = kit::lineEdit(client, "txtMoney", labMoney->text(), twipsRect(kFieldLeft, 1200, kFieldWidth, kRowHeight));
-    cmdMoney = button("cmdMoney", QStringLiteral("执行"), labMoney->text(), kButtonLeft, 1200);
+    cmdMoney = button("cmdMoney", QStringLiteral("执行"), actingOn(QStringLiteral("执行"), labMoney), kButtonLeft, 1200);
 
     labPer = label("labPer", QStringLiteral("修改主角能力"), 1560);
     combPer = combo("combPer", labPer->text(), 1560);
-    cmdPer = button("cmdPer", QStringLiteral("修改…"), labPer->text(), kButtonLeft, 1560);
+    cmdPer = button("cmdPer", QStringLiteral("修改…"), actingOn(QStringLiteral("修改…"), labPer), kButtonLeft, 1560);
 
     labFaBao = label("labFaBao", QStringLiteral("修改法宝经验值"), 1920);
-    cmdFaBao = button("cmdFaBao", QStringLiteral("执行"), labFaBao->text(), kFieldLeft, 1920);
+    cmdFaBao = button("cmdFaBao", QStringLiteral("执行"), actingOn(QStringLiteral("执行"), labFaBao), kFieldLeft, 1920);
     labMon = label("labMon", QStringLiteral("修改神魔异事录"), 2280);
-    cmdMon = button("cmdMon", QStringLiteral("执行"), labMon->text(), kFieldLeft, 2280);
+    cmdMon = button("cmdMon", QStringLiteral("执行"), actingOn(QStringLiteral("执行"), labMon), kFieldLeft, 2280);
     labItem = label("labItem", QStringLiteral("修改道具"), 2640);
-    cmdItem = button("cmdItem", QStringLiteral("修改…"), labItem->text(), kFieldLeft, 2640);
+    cmdItem = button("cmdItem", QStringLiteral("修改…"), actingOn(QStringLiteral("修改…"), labItem), kFieldLeft, 2640);
 
     cmdExit = button("cmdExit", QStringLiteral("退出"), QStringLiteral("退出"), 1680, 3060, 1200);
 
@@ -214,10 +222,19 @@ void frmMain::cmdRecover_Click() {
 
 void frmMain::cmdName_Click() {
     if (!requireProtagonist(session_->nameChoice) || !requireSlot()) return;
+    kit::showOnce(nameWindow_, [this]() -> QWidget* {
+        auto w = std::make_unique<frmChaNam>(session_, dialogs_);
+        return w->Form_Load() ? w.release() : nullptr;
+    });
 }
 
 void frmMain::cmdPer_Click() {
     if (!requireProtagonist(session_->attributeChoice) || !requireSlot()) return;
+    kit::showOnce(attributeWindow_, [this] {
+        auto* w = new frmPer(session_, dialogs_);
+        w->Form_Load();
+        return w;
+    });
 }
 
 void frmMain::cmdMoney_Click() {
@@ -227,10 +244,20 @@ void frmMain::cmdMoney_Click() {
 
 void frmMain::cmdFaBao_Click() {
     if (!requireSlot()) return;
+    kit::showOnce(faBaoWindow_, [this]() -> QWidget* {
+        auto window = std::make_unique<frmFaBao>(session_, dialogs_);
+        if (!window->Form_Load()) return nullptr;
+        return window.release();
+    });
 }
 
 void frmMain::cmdItem_Click() {
     if (!requireSlot()) return;
+    kit::showOnce(itemWindow_, [this] {
+        auto* w = new frmItem(session_, dialogs_);
+        w->Form_Load();
+        return w;
+    });
 }
 
 void frmMain::cmdMon_Click() {

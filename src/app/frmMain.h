@@ -4,6 +4,7 @@
 // choices they need are made.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -78,4 +79,8 @@ private:
     std::shared_ptr<Session> session_;
     Dialogs& dialogs_;
     std::vector<int> slots_;  // slot number of each entry of combNum
+    QPointer<QWidget> faBaoWindow_;
+    QPointer<QWidget> itemWindow_;
+    QPointer<QWidget> nameWindow_;
+    QPointer<QWidget> attributeWindow_;
 };

@@ -1,11 +1,19 @@
 #include <QApplication>
+#include <QIcon>
+#include <QPushButton>
 #include <cstdio>
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "app/Dialogs.h"
+#include "app/FolderInput.h"
 #include "app/frmMain.h"
 
 int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = parseCommandLine(arguments);
+    if (command.action != CommandLine::Action::Run) return answerCommandLine(command);
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
 #ifndef _WIN32
     if (platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -18,10 +26,22 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 #endif
-    QApplication app(argc, argv);
+    // The arguments are ours alone: Qt must not take a folder named like one of its options.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+#ifdef SAVEEDITOR_APP_ID
+    QGuiApplication::setDesktopFileName(QStringLiteral(SAVEEDITOR_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(SAVEEDITOR_APP_ID)));
+#endif
     auto session = std::make_shared<Session>();
     QtDialogs dialogs;
     frmMain window(session, dialogs);
     window.show();
+    if (command.folder) {
+        // Once the window is up, so that the check's message stands over it.
+        QMetaObject::invokeMethod(&window, [&window, folder = *command.folder] {
+            folderinput::fillAndCheck(window.txtPath, window.cmdTest, folder);
+        }, Qt::QueuedConnection);
+    }
     return app.exec();
 }

@@ -18,6 +18,9 @@ public:
     // Stores the low `width` bytes of `value`, little-endian, in place.
     [[nodiscard]] bool write(std::int64_t offset, int width, std::uint32_t value);
 
+    // The file's current size, asked of the file each time.
+    [[nodiscard]] std::optional<std::int64_t> size() const { return file_.size(); }
+
     // The bytes [first, first + length), clipped to the file's current end.
     [[nodiscard]] ByteWindow readWindow(std::int64_t first, std::int64_t length) const;
 

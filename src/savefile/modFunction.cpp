@@ -69,3 +69,5 @@ ScanResult forwardScan(const SaveFile& save, std::int32_t saveLength, ScanWindow
 }
 
 bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset) { return signatureAt(bytes, offset, kMoneyBlock); }
+
+bool CheckItemEnd(const ByteWindow& bytes, std::int64_t offset) { return signatureAt(bytes, offset, kItemEnd); }

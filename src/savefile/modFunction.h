@@ -64,6 +64,13 @@ struct ScanResult {
 // True when the money-block signature stands at `offset`.
 [[nodiscard]] bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset);
 
+// The inventory ends with a 12-byte marker, 33 00 33 00 00 20 32 00 35 00 35 00.
+inline constexpr std::array<std::uint32_t, 3> kItemEndValues{0x00330033, 0x00322000, 0x00350035};
+inline constexpr Signature kItemEnd{kItemEndValues};
+
+// True when the inventory end marker stands at `offset`.
+[[nodiscard]] bool CheckItemEnd(const ByteWindow& bytes, std::int64_t offset);
+
 // The item window and the magic-treasure window keep, beside their list box,
 // one element per row: element i always describes the entry of row i. AddPos
 // appends the element for a new last row, made from the entry's offset.

@@ -40,6 +40,12 @@ protected:
         QApplication::setActiveWindow(w.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     }
+    void TearDown() override {
+        // Editor windows outlive the main window; close those a test opened before the next test.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != w.get() && top->isVisible() && top->testAttribute(Qt::WA_DeleteOnClose)) top->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     void checkFolder(const QString& typed) {
         retype(w->txtPath, typed);
@@ -101,6 +107,9 @@ TEST_F(MainWindow, ControlsStandAtTheirPlaces) {
         EXPECT_EQ(text, QString::fromUtf8(p.text)) << p.name;
         if (!qobject_cast<QLabel*>(widget)) {
             EXPECT_FALSE(widget->accessibleName().isEmpty()) << p.name;
+        }
+        if (qobject_cast<QPushButton*>(widget)) {
+            EXPECT_TRUE(widget->accessibleName().startsWith(text)) << p.name << ": a button is announced by its text first";
         }
     }
     for (QComboBox* c : {w->combName, w->combPer}) {
@@ -209,7 +218,7 @@ TEST_F(MainWindow, GatesAskForTheProtagonistFirstThenTheSlot) {
     EXPECT_EQ(press(w->cmdPer), std::vector{info(kNoHero)});
 
     pickEntry(w->combNum, 0);
-    for (QPushButton* b : {w->cmdName, w->cmdFaBao, w->cmdItem}) EXPECT_TRUE(press(b).empty());
+    for (QPushButton* b : {w->cmdName, w->cmdItem}) EXPECT_TRUE(press(b).empty());
     EXPECT_EQ(press(w->cmdRecover), std::vector{info(QStringLiteral("恢复成功！"))}) << "restore runs once a slot is chosen";
 }
 

@@ -1,0 +1,141 @@
+#include "items/frmItem.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/Twips.h"
+#include "app/WindowKit.h"
+#include "items/CategoryPicker.h"
+
+namespace {
+
+using Icon = Dialogs::Icon;
+using kit::Report;
+
+Report loadReport(LoadStatus status) {
+    switch (status) {
+        case LoadStatus::Listed: return {};
+        case LoadStatus::CannotOpen: return {QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。")};
+        case LoadStatus::StartNotFound: return {QStringLiteral("无法定位道具起始位置！")};
+        case LoadStatus::EndNotFound: return {QStringLiteral("无法定位道具终止位置！")};
+    }
+    return {};
+}
+
+Report writeReport(WriteStatus status) {
+    switch (status) {
+        case WriteStatus::Written: return {};
+        case WriteStatus::CannotOpen: return {QStringLiteral("无法打开存档文件！道具没有被修改。")};
+        case WriteStatus::EntryPastEnd: return {QStringLiteral("存档文件已被改短！道具没有被修改。")};
+        case WriteStatus::WriteFailed: return {QStringLiteral("写入存档文件失败！部分道具可能已被修改。")};
+    }
+    return {};
+}
+
+}  // namespace
+
+frmItem::frmItem(std::shared_ptr<Session> session, Dialogs& dialogs)
+    : QWidget(nullptr), session_(std::move(session)), dialogs_(dialogs) {
+    kit::makeToolWindow(this, "frmItem", QStringLiteral("修改道具"), QSize(twips(4110), twips(4635)));
+    buildControls();
+    for (int k = 0; k < ItemCatalogue::kCategoryCount; ++k)
+        connect(cmdItem[static_cast<std::size_t>(k)], &QPushButton::clicked, this, [this, k] { cmdItem_Click(k); });
+    connect(cmdSubmit, &QPushButton::clicked, this, &frmItem::cmdSubmit_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
+    kit::setCancelButton(this, cmdExit);
+}
+
+frmItem::~frmItem() { closePickers(); }
+
+void frmItem::buildControls() {
+    labItem = kit::label(this, "labItem", QStringLiteral("已探测到的恢复道具"), twipsRect(120, 120, 2295, 300));
+    lisItem = new QListWidget(this);
+    lisItem->setObjectName(QStringLiteral("lisItem"));
+    lisItem->setAccessibleName(labItem->text());
+    lisItem->setSelectionMode(QAbstractItemView::SingleSelection);
+    lisItem->setSortingEnabled(false);
+    lisItem->setGeometry(twipsRect(120, 480, 2295, 3510));
+    labItem->setBuddy(lisItem);
+
+    fraItem = new QGroupBox(QStringLiteral("修改为"), this);
+    fraItem->setObjectName(QStringLiteral("fraItem"));
+    fraItem->setGeometry(twipsRect(2520, 420, 1455, 3675));
+    for (int k = 0; k < ItemCatalogue::kCategoryCount; ++k) {
+        auto* b = kit::button(fraItem, "cmdItem", kit::qs(ItemCatalogue::caption(k)), twipsRect(120, 360 + 360 * k, 1200, 300));
+        b->setProperty("Index", k);
+        cmdItem[static_cast<std::size_t>(k)] = b;
+    }
+    cmdSubmit = kit::button(this, "cmdSubmit", QStringLiteral("确定"), twipsRect(600, 4200, 1200, 300));
+    cmdExit = kit::button(this, "cmdExit", QStringLiteral("退出"), twipsRect(2220, 4200, 1200, 300));
+    setCommandsEnabled(false);
+}
+
+void frmItem::setCommandsEnabled(bool enabled) {
+    for (QPushButton* b : cmdItem) b->setEnabled(enabled);
+    cmdSubmit->setEnabled(enabled);
+}
+
+void frmItem::Form_Load() {
+    lisItem->clear();
+    inventory_ = loadInventory(session_->selection);
+    for (std::string_view name : inventory_.names) lisItem->addItem(kit::qs(name));
+    kit::tell(dialogs_, this, loadReport(inventory_.status));
+    setCommandsEnabled(inventory_.usable());
+}
+
+InventoryRow* frmItem::selectedRow() {
+    const QList<QListWidgetItem*> selected = lisItem->selectedItems();
+    if (selected.isEmpty()) return nullptr;
+    const int row = lisItem->row(selected.front());
+    if (row < 0 || row >= static_cast<int>(inventory_.rows.size())) return nullptr;
+    return &inventory_.rows[static_cast<std::size_t>(row)];
+}
+
+void frmItem::SetItem(std::int16_t nItemCode) {
+    if (InventoryRow* row = selectedRow()) {
+        row->NewCode = nItemCode;
+        return;
+    }
+    kit::tell(dialogs_, this, {QStringLiteral("请先在列表中选择要修改的道具！"), Icon::Information});
+}
+
+void frmItem::SetNumber(std::uint8_t bNum) {
+    // Without a selected row SetItem has already told the user.
+    if (InventoryRow* row = selectedRow()) row->NewCount = bNum;
+}
+
+QWidget* frmItem::picker(int Index) const {
+    if (Index < 0 || Index >= ItemCatalogue::kCategoryCount) return nullptr;
+    return pickers_[static_cast<std::size_t>(Index)];
+}
+
+void frmItem::cmdItem_Click(int Index) {
+    kit::showOnce(pickers_[static_cast<std::size_t>(Index)], [this, Index] {
+        auto* picker = new CategoryPicker(Index, this);
+        picker->Form_Load();
+        return picker;
+    });
+}
+
+void frmItem::cmdSubmit_Click() {
+    const WriteStatus status = writePicks(inventory_.save, inventory_.rows);
+    if (status != WriteStatus::Written) {
+        // The picks stay, so the user can try again or leave with 退出.
+        kit::tell(dialogs_, this, writeReport(status));
+        return;
+    }
+    close();
+}
+
+void frmItem::closeEvent(QCloseEvent* event) {
+    closePickers();
+    QWidget::closeEvent(event);
+}
+
+void frmItem::closePickers() {
+    for (QPointer<QWidget>& picker : pickers_)
+        if (picker) picker->close();
+}

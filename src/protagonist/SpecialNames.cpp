@@ -1,0 +1,37 @@
+#include "protagonist/SpecialNames.h"
+
+namespace {
+
+std::uint32_t littleEndian(std::span<const std::uint8_t> bytes) {
+    std::uint32_t v = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;) v = (v << 8) | bytes[i];
+    return v;
+}
+
+bool validProtagonist(int protagonist) { return protagonist >= 0 && protagonist < kNameSlots; }
+
+}  // namespace
+
+bool CheckPos(const ByteWindow& bytes, std::int64_t lStart) { return signatureAt(bytes, lStart, kNameBlock); }
+
+bool ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex) {
+    if (!validProtagonist(protagonist) || nameIndex < 0 || nameIndex >= static_cast<int>(kSpecialNames.size()))
+        return false;
+    const std::int64_t slot = lStart + kFirstNameSlot + kNameSlotPitch * protagonist;
+    const std::span<const std::uint8_t> name = kSpecialNames[static_cast<std::size_t>(nameIndex)].bytes;
+    // A slot cut off by the file's end gets no half name.
+    const auto size = save.size();
+    if (!size || slot + 6 > *size) return false;
+    return save.write(slot, 4, littleEndian(name.first(4))) && save.write(slot + 4, 2, littleEndian(name.last(2)));
+}
+
+NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex) {
+    if (!validProtagonist(protagonist)) return NameResult::NoProtagonist;
+    const ScanResult block = forwardScan(save, saveLength, kNameScan, kNameBlock);
+    switch (block.status) {
+        case ScanStatus::NothingToScan: return NameResult::NothingToScan;
+        case ScanStatus::NotFound: return NameResult::NotFound;
+        case ScanStatus::Found: break;
+    }
+    return ChangeName(save, block.offset, protagonist, nameIndex) ? NameResult::Written : NameResult::WriteFailed;
+}

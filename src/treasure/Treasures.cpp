@@ -1,0 +1,181 @@
+#include "treasure/Treasures.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "savefile/modFunction.h"
+
+namespace {
+
+constexpr auto kLowestCode = std::min_element(kTreasures.begin(), kTreasures.end(), [](auto& a, auto& b) {
+                                 return a.code < b.code;
+                             })->code;
+constexpr auto kHighestCode = std::max_element(kTreasures.begin(), kTreasures.end(), [](auto& a, auto& b) {
+                                  return a.code < b.code;
+                              })->code;
+
+// Row of the table for each code from the lowest to the highest; -1 for none.
+constexpr auto kRowOfCode = [] {
+    std::array<int, kHighestCode - kLowestCode + 1> rows{};
+    rows.fill(-1);
+    for (std::size_t i = 0; i < kTreasures.size(); ++i) rows[kTreasures[i].code - kLowestCode] = static_cast<int>(i);
+    return rows;
+}();
+
+// The walk's pre-filter: a value can only be a treasure's code or the stop
+// value if its high byte is one of theirs. Derived from the table, so a new
+// row can never be missed by it.
+struct HighBytes {
+    std::array<std::uint8_t, kTreasures.size() + 1> values{};
+    std::size_t count = 0;
+    constexpr void add(std::uint8_t b) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (values[i] == b) return;
+        values[count++] = b;
+    }
+};
+
+constexpr HighBytes kHighBytes = [] {
+    HighBytes h;
+    for (const Treasure& t : kTreasures) h.add(static_cast<std::uint8_t>(static_cast<std::uint16_t>(t.code) >> 8));
+    h.add(static_cast<std::uint8_t>(kTreasureScanStop >> 8));
+    return h;
+}();
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+
+std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Bit 8k + 7 set for each byte k of `word` that is one of the high bytes.
+// Exact per byte: no carry runs from one byte into the next.
+std::uint64_t highBytesIn(std::uint64_t word) {
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i < kHighBytes.count; ++i) {
+        const std::uint64_t x = word ^ (kOnes * kHighBytes.values[i]);
+        found |= ~(((x & kLow7) + kLow7) | x | kLow7);
+    }
+    return found;
+}
+
+}  // namespace
+
+const Treasure* findTreasure(std::int16_t code) {
+    if (code < kLowestCode || code > kHighestCode) return nullptr;
+    const int row = kRowOfCode[static_cast<std::size_t>(code - kLowestCode)];
+    return row < 0 ? nullptr : &kTreasures[static_cast<std::size_t>(row)];
+}
+
+std::uint16_t GetMaxExp(std::string_view name) {
+    for (const Treasure& t : kTreasures)
+        if (t.name == name) return t.maxExp;
+    return 0;
+}
+
+void TreasureRows::AddFaBao(std::int32_t code, std::int32_t offset) {
+    const Treasure* treasure = findTreasure(static_cast<std::int16_t>(code));
+    if (!treasure) return;
+    names_.push_back(treasure->name);
+    AddPos(offsets_, offset);
+}
+
+void TreasureRows::removeRow(std::size_t index) {
+    RemovePos(names_, index);
+    RemovePos(offsets_, index);
+}
+
+void TreasureRows::removeRepeatedNames() {
+    // The rows before the one looked at are distinct at every step, so it
+    // repeats at most one of them: that one goes and the row stays, behind the
+    // others. The survivors (one per treasure at most) are gathered apart so
+    // that a long list is never shifted row by row.
+    TreasureRows kept;
+    for (std::size_t n = 0; n < size(); ++n) {
+        const auto same = std::find(kept.names_.begin(), kept.names_.end(), names_[n]);
+        if (same != kept.names_.end()) kept.removeRow(static_cast<std::size_t>(same - kept.names_.begin()));
+        kept.names_.push_back(names_[n]);
+        AddPos(kept.offsets_, offsets_[n]);
+    }
+    *this = std::move(kept);
+}
+
+void TreasureRows::reverse() {
+    const std::size_t count = size();
+    for (std::size_t j = 0; j < count / 2; ++j) {
+        std::swap(names_[j], names_[count - 1 - j]);
+        std::swap(offsets_[j], offsets_[count - 1 - j]);
+    }
+}
+
+ByteWindow readTreasureWindow(const SaveFile& save, std::int32_t saveLength) {
+    const std::int64_t start = std::int64_t{saveLength} - kTreasureScanBelowEnd;
+    if (start < 0) return {};
+    return save.readWindow(0, start + 2);
+}
+
+TreasureScan scanTreasures(const ByteWindow& bytes, std::int32_t saveLength) {
+    static_assert(std::endian::native == std::endian::little, "byte k of a loaded word is its bits 8k..8k+7");
+    const std::int64_t lowest = std::max<std::int64_t>(0, bytes.base());
+    // Offsets whose value would reach past the bytes held have none to test.
+    const std::int64_t start = std::min(std::int64_t{saveLength} - kTreasureScanBelowEnd, bytes.end() - 2);
+    const std::uint8_t* held = bytes.bytes().data();
+    TreasureScan scan;
+
+    // Tests the value at p; true when it is the stop value.
+    auto stopsAt = [&](std::int64_t p) {
+        const std::uint8_t* low = held + (p - bytes.base());
+        const auto v = static_cast<std::uint16_t>(low[0] | low[1] << 8);
+        scan.rows.AddFaBao(static_cast<std::int16_t>(v), static_cast<std::int32_t>(p));
+        return v == kTreasureScanStop;
+    };
+    // Tests the offsets first + k for each byte k flagged in `hits`, highest first.
+    auto stopsAmong = [&](std::uint64_t hits, std::int64_t first) {
+        for (; hits; hits &= ~(1ull << (63 - std::countl_zero(hits))))
+            if (stopsAt(first + (63 - std::countl_zero(hits)) / 8)) return true;
+        return false;
+    };
+    bool stopped = false;
+    std::int64_t p = start;
+    // Sixteen offsets at a time, p - 15 .. p: their high bytes are read as two
+    // words, and only offsets whose high byte can be a treasure's or the stop
+    // value's are tested.
+    for (; !stopped && p - 15 >= lowest; p -= 16) {
+        const std::uint8_t* high = held + (p - 15 - bytes.base()) + 1;
+        const std::uint64_t below = highBytesIn(load64(high)), above = highBytesIn(load64(high + 8));
+        if (below | above) stopped = stopsAmong(above, p - 7) || stopsAmong(below, p - 15);
+    }
+    for (; !stopped && p >= lowest; --p) stopped = stopsAt(p);
+
+    if (!stopped) return {};
+    scan.status = TreasureScanStatus::Listed;
+    scan.rows.removeRepeatedNames();
+    scan.rows.reverse();
+    return scan;
+}
+
+TreasureScan scanTreasures(const SaveFile& save, std::int32_t saveLength) {
+    return scanTreasures(readTreasureWindow(save, saveLength), saveLength);
+}
+
+TreasureWrite writeMaxExp(SaveFile& save, const TreasureRows& rows, std::span<const std::size_t> chosen) {
+    std::vector<std::size_t> order;
+    for (std::size_t row : chosen)
+        if (row < rows.size()) order.push_back(row);
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+
+    const auto size = save.size();
+    if (!size) return TreasureWrite::WriteFailed;
+    for (std::size_t row : order)
+        if (rows.offsets()[row] + kExperienceAt + kExperienceWidth > *size) return TreasureWrite::PlaceGone;
+    for (std::size_t row : order) {
+        if (!save.write(rows.offsets()[row] + kExperienceAt, kExperienceWidth, GetMaxExp(rows.names()[row])))
+            return TreasureWrite::WriteFailed;
+    }
+    return TreasureWrite::Written;
+}

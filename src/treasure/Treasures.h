@@ -1,0 +1,114 @@
+#pragma once
+// The magic treasures (法宝) a save records near its end. Each entry is a
+// 16-bit code followed by its 16-bit experience; the entries are found by
+// walking down from just below the end of the save, one byte at a time, until
+// the stop value. The editor sets the experience of chosen treasures to their
+// maximum, which is fixed per treasure.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "savefile/ByteWindow.h"
+#include "savefile/SaveFile.h"
+
+struct Treasure {
+    std::int16_t code;
+    std::string_view name;
+    std::uint16_t maxExp;
+};
+
+// The treasures the editor knows, in the order of the catalogue's 法宝
+// category. The codes run 929..957; 942, 951, 955 and 956 are no treasures.
+inline constexpr std::array<Treasure, 25> kTreasures{{
+    {929, "地炎玉", 900},      {930, "灵虚扇", 3000},   {931, "萨登荆环", 1200}, {932, "武圣手镯", 1000},
+    {933, "朱砂神笔", 1500},   {934, "吸血鬼指环", 1800}, {935, "朱雀火羽", 900}, {936, "水灵珠", 900},
+    {937, "神偷面具", 3500},   {938, "鼠槌", 1000},     {939, "星君眼", 1300},   {940, "姜公胆", 800},
+    {941, "夜叉肩带", 1200},   {943, "乾坤袋", 1500},   {944, "青龙水珠", 1200}, {945, "白虎风牙", 1000},
+    {946, "玄武土器", 1000},   {947, "雷公锤", 1000},   {948, "神光宝塔", 1000}, {949, "暗黑魔樽", 1000},
+    {950, "暗杀宝录", 3800},   {952, "金钟罩秘笈", 1200}, {953, "庖丁菜刀", 3500}, {954, "吸魔壶", 5000},
+    {957, "御夫录", 2800},
+}};
+static_assert(kTreasures.size() == 25);
+
+[[nodiscard]] constexpr std::span<const Treasure> treasureTable() { return kTreasures; }
+
+// The treasure with that code, or nullptr.
+[[nodiscard]] const Treasure* findTreasure(std::int16_t code);
+
+// The maximum experience of the treasure called exactly `name`; 0 for any other name.
+[[nodiscard]] std::uint16_t GetMaxExp(std::string_view name);
+
+// The walk down starts this far below the recorded end of the save and ends
+// after the offset where the stop value stands.
+inline constexpr std::int64_t kTreasureScanBelowEnd = 153;
+inline constexpr std::uint16_t kTreasureScanStop = 11252;  // bytes F4 2B
+// Where the experience stands in an entry, and its width.
+inline constexpr std::int64_t kExperienceAt = 2;
+inline constexpr int kExperienceWidth = 2;
+
+// Removes element `index`; the elements behind it move up by one.
+template <class List>
+void RemovePos(List& list, std::size_t index) {
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+// The rows of the treasure list (names) and, parallel to them, the offset of
+// each row's entry: row i and offset i always describe the same entry.
+class TreasureRows {
+public:
+    // Appends a row for `code` at `offset` when the code is a treasure's.
+    void AddFaBao(std::int32_t code, std::int32_t offset);
+    // Keeps each name once, at the row found last (its lowest offset when the
+    // rows were found walking down); the surviving rows keep their order.
+    void removeRepeatedNames();
+    // The rows in the opposite order.
+    void reverse();
+
+    [[nodiscard]] std::size_t size() const { return names_.size(); }
+    [[nodiscard]] bool empty() const { return names_.empty(); }
+    [[nodiscard]] std::span<const std::string_view> names() const { return names_; }
+    [[nodiscard]] std::span<const std::int32_t> offsets() const { return offsets_; }
+
+private:
+    void removeRow(std::size_t index);
+
+    std::vector<std::string_view> names_;
+    std::vector<std::int32_t> offsets_;
+};
+
+enum class TreasureScanStatus {
+    Listed,       // the stop value was reached; the rows may still be none
+    NoStopValue,  // no stop value from the start down to offset 0, or the save is too short: no rows
+};
+
+struct TreasureScan {
+    TreasureScanStatus status = TreasureScanStatus::NoStopValue;
+    TreasureRows rows;  // one per treasure name, in ascending order of offset
+};
+
+// The bytes the walk may read: from offset 0 up to the 16-bit value at its
+// start, clipped to the file. Empty when the save is too short.
+[[nodiscard]] ByteWindow readTreasureWindow(const SaveFile& save, std::int32_t saveLength);
+
+// Walks down the bytes already read, as the format describes the walk. A
+// value that would lie outside the bytes held is no value and is passed over.
+[[nodiscard]] TreasureScan scanTreasures(const ByteWindow& bytes, std::int32_t saveLength);
+
+// Reads the window once and walks it.
+[[nodiscard]] TreasureScan scanTreasures(const SaveFile& save, std::int32_t saveLength);
+
+enum class TreasureWrite {
+    Written,
+    PlaceGone,    // a chosen entry now lies past the file's end (the save shrank): nothing written
+    WriteFailed,  // the file refused a write; entries before it may hold their new value
+};
+
+// Writes each chosen row's maximum experience at its entry + 2, rows in
+// ascending order; `chosen` holds row indexes, any order, and indexes past
+// the last row choose nothing. Every place is checked against the file's size
+// before the first write.
+[[nodiscard]] TreasureWrite writeMaxExp(SaveFile& save, const TreasureRows& rows, std::span<const std::size_t> chosen);
