@@ -144,8 +144,10 @@ cmake --build "$build" --parallel "$jobs" --target save-editor gui-driver
 echo "built in $(($(now) - started)) s"
 
 exe=$build/save-editor.exe
-# A GUI program (subsystem 2) opens no console window beside its own.
-$mingw-objdump -p "$exe" | grep -q '^Subsystem[[:space:]]*0*2[[:space:]]' ||
+# A GUI program (subsystem 2) opens no console window beside its own. (The
+# headers are read whole first: grep -q would stop objdump with a broken pipe.)
+headers=$($mingw-objdump -p "$exe")
+grep -q '^Subsystem[[:space:]]*0*2[[:space:]]' <<<"$headers" ||
   { echo "save-editor.exe is not a Windows GUI program" >&2; exit 1; }
 grep -q activeCodePage "$exe" || { echo "save-editor.exe carries no manifest" >&2; exit 1; }
 
@@ -168,10 +170,12 @@ cp /usr/share/doc/mingw-w64-common/copyright "$folder/licenses/mingw-w64-winpthr
 cp packaging/windows/README.txt "$folder/README.txt"
 
 # Every DLL that the program and its plugins import is in the folder or is
-# part of Windows (MinGW-w64 has an import library for each of those).
+# part of Windows: MinGW-w64 has an import library for each of those, and the
+# api-ms-win-* names are API sets that the Windows loader itself resolves.
 missing=$(find "$folder" -name '*.dll' -o -name '*.exe' | xargs $mingw-objdump -p |
   sed -n 's/^[[:space:]]*DLL Name: //p' | sort -uf | while read -r dll; do
     base=$(echo "${dll%.*}" | tr '[:upper:]' '[:lower:]')
+    case $base in api-ms-win-*) continue ;; esac
     [ -e "$folder/$dll" ] || [ -e "/usr/$mingw/lib/lib$base.a" ] || echo "$dll"
   done)
 [ -z "$missing" ] || { echo "not in the folder: $missing" >&2; exit 1; }
