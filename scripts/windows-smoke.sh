@@ -65,6 +65,26 @@ if [ ! -d "$WINEPREFIX" ]; then
   echo "new Wine prefix in $(($(ms) - started)) ms"
 fi
 
+# The interface font of a Chinese Windows is a CJK one. Wine's default, "MS
+# Shell Dlg", reaches CJK glyphs only through a fallback whose line ascent
+# pushes a line edit's text out of its box, so set the message font (which
+# Qt takes as the program's font) as a Chinese Windows has it: a LOGFONTW of
+# 9 pt at 96 dpi, GB2312 character set, with the CJK face fontconfig has.
+logfont() {  # logfont FACE: the LOGFONTW's bytes as a .reg hex list
+  local face
+  face=$(printf '%s' "$1" | iconv -t UTF-16LE | od -An -v -tx1 | tr -s ' \n' ',' | sed 's/^,//; s/,$//')
+  local count=$(( (${#face} + 1) / 3 ))
+  printf 'f4,ff,ff,ff,%s90,01,00,00,00,00,00,86,00,00,00,22,%s' "$(printf '00,%.0s' $(seq 12))" "$face"
+  printf ',00%.0s' $(seq $((64 - count)))
+}
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Control Panel\\Desktop\\WindowMetrics]\r\n'
+  printf '"MessageFont"=hex:%s\r\n' "$(logfont "WenQuanYi Micro Hei")"
+} >"$work/font.reg"
+timeout 60 "$wine" regedit /S "$(printf '%s' "$work/font.reg" | sed 's|^|Z:|; s|/|\\|g')"
+timeout 60 "$wineserver" -w
+
 fail() { echo "smoke test: $*" >&2; exit 1; }
 drive() { timeout 60 "$wine" "$driver" "$@" || fail "the session stopped at: $*"; }
 
@@ -73,6 +93,7 @@ timeout 120 "$wine" "$program_folder/save-editor.exe" >"$work/program.log" 2>&1 
 program=$!
 client=$(drive window "$main_title" 60)
 echo "main window shown $(($(ms) - started)) ms after start"
+client=${client//$'\r'/}  # Wine's console ends the driver's lines with CR LF
 read -r _ x y width height <<<"$client"
 
 # Wine draws no title bar without a window manager; the client area holds the
