@@ -6,8 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+phase() { echo "== $* (at ${SECONDS} s)"; }
 
-echo "== fuzz"
+phase fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 for target in build/fuzz/fuzz/*_fuzz; do
@@ -20,19 +21,20 @@ for target in build/fuzz/fuzz/*_fuzz; do
   fi
   echo "$(basename "$target"): $(grep -E '^Done' "$log")"
 done
-echo "== windows core"
+phase windows core
 scripts/windows-check.sh
-echo "== windows program"
+phase windows program
 scripts/windows-build.sh
 scripts/windows-smoke.sh
 
 for preset in default asan; do
-  echo "== $preset build"
+  phase "$preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
 
 # The installed tree and the Debian package of the default build.
-echo "== install and package"
+phase install and package
 scripts/package-check.sh build/default
+phase done
