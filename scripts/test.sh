@@ -11,16 +11,30 @@ phase() { echo "== $* (at ${SECONDS} s)"; }
 phase fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-for target in build/fuzz/fuzz/*_fuzz; do
-  corpus="build/fuzz/corpus/$(basename "$target")"
-  mkdir -p "$corpus"
-  log="build/fuzz/$(basename "$target").log"
-  if ! "$target" -max_total_time="${FUZZ_SECONDS:-15}" "$corpus" >"$log" 2>&1; then
-    tail -n 40 "$log"
-    exit 1
+# One target per core at a time: each runs on one thread.
+fuzz() {
+  local target=$1 name
+  name=$(basename "$target")
+  mkdir -p "build/fuzz/corpus/$name"
+  if ! "$target" -max_total_time="${FUZZ_SECONDS:-15}" "build/fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1; then
+    echo "$name failed:"
+    tail -n 40 "build/fuzz/$name.log"
+    return 1
   fi
-  echo "$(basename "$target"): $(grep -E '^Done' "$log")"
+  echo "$name: $(grep -E '^Done' "build/fuzz/$name.log")"
+}
+running=()
+failed=0
+for target in build/fuzz/fuzz/*_fuzz; do
+  if [ "${#running[@]}" -ge "$(nproc)" ]; then
+    wait "${running[0]}" || failed=1
+    running=("${running[@]:1}")
+  fi
+  fuzz "$target" &
+  running+=($!)
 done
+for pid in "${running[@]}"; do wait "$pid" || failed=1; done
+[ "$failed" = 0 ]
 phase windows core
 scripts/windows-check.sh
 phase windows program

@@ -28,7 +28,7 @@ grab=build/default/tools/grab-screen
 
 work=$(mktemp -d)
 xvfb_pid=""
-export WINEPREFIX=$PWD/$build/wineprefix WINEDEBUG=-all
+export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all  # shared with windows-check.sh
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
