@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config
+  ccache                # the test command's compiler cache, kept outside the work tree
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets
   qt6-base-dev          # Qt Widgets and Qt Test, with the offscreen and xcb platforms

@@ -7,6 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 phase() { echo "== $* (at ${SECONDS} s)"; }
+# Every build below goes through ccache, whose cache (~/.cache/ccache) lives
+# outside the work tree: a clone in any folder reuses what an earlier run
+# compiled. Paths inside the clone are hashed relative to it.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+ccache --zero-stats >/dev/null
 
 phase fuzz
 cmake --preset fuzz >/dev/null
@@ -51,4 +57,5 @@ done
 # The installed tree and the Debian package of the default build.
 phase install and package
 scripts/package-check.sh build/default
+ccache --show-stats
 phase done

@@ -95,7 +95,9 @@ build_qt() {
     # that lives as long as the cached Qt does.
     cp cmake/mingw-w64-compilers.cmake "$qt_prefix/mingw-w64.cmake"
     step "configuring Qt for MinGW-w64"
-    (cd "$work/build" && quiet "$work/configure.log" "$work/src/configure" -prefix "$qt_prefix" -qt-host-path /usr \
+    # Qt is cached whole; a compiler cache would only fill up with its objects.
+    (cd "$work/build" && quiet "$work/configure.log" env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
+      "$work/src/configure" -prefix "$qt_prefix" -qt-host-path /usr \
       "${qt_options[@]}" -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64.cmake" \
       -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir")
     touch "$work/configured"
