@@ -5,13 +5,15 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config
+  ccache                # the test command's compiler cache, kept outside the work tree
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets
   qt6-base-dev          # Qt Widgets and Qt Test, with the offscreen and xcb platforms
   fonts-wqy-microhei    # without a CJK font every Chinese character renders as a box
   xvfb xauth            # a virtual display, to run the program where there is none
-  g++-mingw-w64-x86-64-posix wine64  # the core's tests built for Windows and run under Wine
+  g++-mingw-w64-x86-64-posix wine64  # the Windows build, its tests and smoke test under Wine
   desktop-file-utils appstream dpkg-dev file  # the desktop entry, metadata and Debian package checked
+  zip                   # the portable Windows folder zipped (dpkg-dev above also unpacks Qt's source)
 )
 
 missing=()

@@ -1,34 +1,61 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a short run of each fuzz target, the
-# core's tests built for Windows under Wine, then the whole suite in a normal
-# build and again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# core's tests built for Windows under Wine, the Windows program built as its
+# portable folder and tried under Wine, then the whole suite in a normal build
+# and again with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+phase() { echo "== $* (at ${SECONDS} s)"; }
+# Every build below goes through ccache, whose cache (~/.cache/ccache) lives
+# outside the work tree: a clone in any folder reuses what an earlier run
+# compiled. Paths inside the clone are hashed relative to it.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+ccache --zero-stats >/dev/null
 
-echo "== fuzz"
+phase fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-for target in build/fuzz/fuzz/*_fuzz; do
-  corpus="build/fuzz/corpus/$(basename "$target")"
-  mkdir -p "$corpus"
-  log="build/fuzz/$(basename "$target").log"
-  if ! "$target" -max_total_time="${FUZZ_SECONDS:-15}" "$corpus" >"$log" 2>&1; then
-    tail -n 40 "$log"
-    exit 1
+# One target per core at a time: each runs on one thread.
+fuzz() {
+  local target=$1 name
+  name=$(basename "$target")
+  mkdir -p "build/fuzz/corpus/$name"
+  if ! "$target" -max_total_time="${FUZZ_SECONDS:-15}" "build/fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1; then
+    echo "$name failed:"
+    tail -n 40 "build/fuzz/$name.log"
+    return 1
   fi
-  echo "$(basename "$target"): $(grep -E '^Done' "$log")"
+  echo "$name: $(grep -E '^Done' "build/fuzz/$name.log")"
+}
+running=()
+failed=0
+for target in build/fuzz/fuzz/*_fuzz; do
+  if [ "${#running[@]}" -ge "$(nproc)" ]; then
+    wait "${running[0]}" || failed=1
+    running=("${running[@]:1}")
+  fi
+  fuzz "$target" &
+  running+=($!)
 done
-echo "== windows"
+for pid in "${running[@]}"; do wait "$pid" || failed=1; done
+[ "$failed" = 0 ]
+phase windows core
 scripts/windows-check.sh
+phase windows program
+scripts/windows-build.sh
+scripts/windows-smoke.sh
 
 for preset in default asan; do
-  echo "== $preset build"
+  phase "$preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
 
 # The installed tree and the Debian package of the default build.
-echo "== install and package"
+phase install and package
 scripts/package-check.sh build/default
+ccache --show-stats
+phase done

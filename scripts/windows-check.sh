@@ -8,7 +8,8 @@ build=build/windows
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DSAVEEDITOR_CORE_ONLY=ON -DSAVEEDITOR_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
-export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
+# One Wine prefix for this and the smoke test of the program: a new one takes 13 s.
+export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all
 status=0
 "${WINE64:-/usr/lib/wine/wine64}" "$build/tests/core_tests.exe" --gtest_brief=1 || status=$?
 # Wine's own server stays behind for a while otherwise.

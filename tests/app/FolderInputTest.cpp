@@ -78,6 +78,20 @@ TEST_F(FolderInput, TypingCompletesFolderNamesOnly) {
     EXPECT_EQ(w->txtPath->text(), plainOf(dir.path() / "alpha") + QStringLiteral("/s")) << "typing is not overwritten";
 }
 
+TEST_F(FolderInput, TypingOnAfterTheListClosesKeepsEveryCharacter) {
+    fs::create_directory(dir.path() / "alpha");
+    retype(w->txtPath, plainOf(dir.path()) + QStringLiteral("/a"));
+    ASSERT_EQ(offered(), (QStringList{"alpha"}));
+    // While the list is open it has the keys; once nothing matches it closes
+    // and hands the focus back to the box, which must not select its text.
+    QWidget* popup = w->txtPath->completer()->popup();
+    QTest::keyClicks(popup, QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 5000));
+    QApplication::processEvents();
+    QTest::keyClicks(w->txtPath, QStringLiteral("yz"));
+    EXPECT_EQ(w->txtPath->text(), plainOf(dir.path()) + QStringLiteral("/axyz"));
+}
+
 TEST_F(FolderInput, EscapeClosesTheCompletionsNotTheWindow) {
     fs::create_directory(dir.path() / "alpha");
     retype(w->txtPath, plainOf(dir.path()) + QStringLiteral("/a"));

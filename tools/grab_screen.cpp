@@ -1,0 +1,67 @@
+// Saves the whole X screen to a PNG: grab-screen OUTPUT.png [X,Y,W,H X,Y,W,H]
+// With two rectangles, each holding a caption of the same number of Chinese
+// characters, it also fails unless both hold drawn text and the two differ:
+// a font without those characters draws them as identical boxes.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
+#include <QScreen>
+#include <QStringList>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+std::optional<QRect> parseRect(const char* text) {
+    const QStringList parts = QString::fromLatin1(text).split(QLatin1Char(','));
+    if (parts.size() != 4) return std::nullopt;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].toInt(&ok);
+        if (!ok) return std::nullopt;
+    }
+    return QRect(v[0], v[1], v[2], v[3]);
+}
+
+// Pixels clearly darker than the background: the strokes of the text.
+int inkPixels(const QImage& image) {
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128;
+    return ink;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png [X,Y,W,H X,Y,W,H]\n", argv[0]);
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    const QImage screen = app.primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.isNull() || !screen.save(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "cannot grab the screen into %s\n", argv[1]);
+        return 1;
+    }
+    if (argc == 2) return 0;
+    const auto a = parseRect(argv[2]), b = parseRect(argv[3]);
+    if (!a || !b || a->size() != b->size() || !screen.rect().contains(*a) || !screen.rect().contains(*b)) {
+        std::fprintf(stderr, "two rectangles of one size inside the screen are needed\n");
+        return 2;
+    }
+    const QImage first = screen.copy(*a), second = screen.copy(*b);
+    const int inkA = inkPixels(first), inkB = inkPixels(second);
+    std::printf("caption ink: %d and %d pixels\n", inkA, inkB);
+    if (inkA < 20 || inkB < 20) {
+        std::fprintf(stderr, "no text drawn where the captions stand\n");
+        return 1;
+    }
+    if (first == second) {
+        std::fprintf(stderr, "two different captions look the same: their characters are missing from the font\n");
+        return 1;
+    }
+    return 0;
+}
