@@ -102,7 +102,7 @@ build_qt() {
       -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir")
     touch "$work/configured"
   fi
-  step "building Qt (about 25 minutes on 2 free cores; log: $work/build.log)"
+  step "building Qt (about 25 minutes on 2 cores; log: $work/build.log)"
   quiet "$work/build.log" nice -n 10 cmake --build "$work/build" --parallel "$jobs"
   quiet "$work/install.log" cmake --install "$work/build"
   # Whoever passes the DLLs on passes on their licences and their source.
