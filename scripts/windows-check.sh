@@ -8,12 +8,9 @@ build=build/windows
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DSAVEEDITOR_CORE_ONLY=ON -DSAVEEDITOR_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
-# One Wine prefix for this and the smoke test of the program: a new one takes 13 s.
-export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all
+. scripts/wine-env.sh
 status=0
-"${WINE64:-/usr/lib/wine/wine64}" "$build/tests/core_tests.exe" --gtest_brief=1 || status=$?
+"$wine" "$build/tests/core_tests.exe" --gtest_brief=1 || status=$?
 # Wine's own server stays behind for a while otherwise.
-for server in wineserver /usr/lib/wine/wineserver64; do
-  command -v "$server" >/dev/null && { "$server" -k 2>/dev/null || true; break; }
-done
+"$wineserver" -k 2>/dev/null || true
 exit "$status"

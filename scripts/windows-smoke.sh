@@ -12,9 +12,7 @@ build=build/windows-gui
 folder=$(cat "$build/portable-folder")
 driver=$PWD/$build/tools/gui-driver.exe
 shots=$build/smoke
-wine=${WINE64:-/usr/lib/wine/wine64}
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+. scripts/wine-env.sh
 
 main_title="Quen剑三存档文件全功能修改器"
 box_title="Quen剑三修改器"
@@ -28,7 +26,6 @@ grab=build/default/tools/grab-screen
 
 work=$(mktemp -d)
 xvfb_pid=""
-export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all  # shared with windows-check.sh
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi

@@ -566,13 +566,6 @@ TEST_F(ItemWindow, ClosingTheItemWindowClosesItsPickers) {
 
 // -- opened from the main window ---------------------------------------------
 
-QList<frmItem*> itemWindows() {
-    QList<frmItem*> found;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* item = qobject_cast<frmItem*>(top); item && item->isVisible()) found << item;
-    return found;
-}
-
 TEST_F(ItemWindow, TheMainWindowOpensItOnceAndRaisesItWithoutScanningAgain) {
     frmMain main(session, dialogs);
     main.show();
@@ -582,14 +575,14 @@ TEST_F(ItemWindow, TheMainWindowOpensItOnceAndRaisesItWithoutScanningAgain) {
     dialogs.clear();
 
     QTest::mouseClick(main.cmdItem, Qt::LeftButton);
-    ASSERT_EQ(itemWindows().size(), 1);
-    w = itemWindows().front();
+    ASSERT_EQ(openWindows<frmItem>().size(), 1u);
+    w = openWindows<frmItem>().front();
     EXPECT_EQ(w->lisItem->count(), 4);
 
     save.u32(o + 8, 0).writeTo(savePath());  // a second scan would fail now
     QTest::mouseClick(main.cmdItem, Qt::LeftButton);
-    ASSERT_EQ(itemWindows().size(), 1);
-    EXPECT_EQ(itemWindows().front(), w.data());
+    ASSERT_EQ(openWindows<frmItem>().size(), 1u);
+    EXPECT_EQ(openWindows<frmItem>().front(), w.data());
     EXPECT_EQ(w->lisItem->count(), 4);
     EXPECT_TRUE(dialogs.messages().empty());
 
@@ -597,8 +590,8 @@ TEST_F(ItemWindow, TheMainWindowOpensItOnceAndRaisesItWithoutScanningAgain) {
     flushDeletes();
     QTest::mouseClick(main.cmdItem, Qt::LeftButton);  // a new opening scans again
     EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("无法定位道具起始位置！"))});
-    ASSERT_EQ(itemWindows().size(), 1);
-    w = itemWindows().front();
+    ASSERT_EQ(openWindows<frmItem>().size(), 1u);
+    w = openWindows<frmItem>().front();
     EXPECT_FALSE(w->cmdSubmit->isEnabled());
 }
 

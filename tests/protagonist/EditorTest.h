@@ -28,15 +28,6 @@ inline int handlesTo(const std::filesystem::path& file) {
     return n;
 }
 
-// Top-level windows of one kind that are open now.
-template <class Window>
-std::vector<Window*> openWindows() {
-    std::vector<Window*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<Window*>(w); window && window->isVisible()) found.push_back(window);
-    return found;
-}
-
 class EditorTest : public ::testing::Test {
 protected:
     TempDir dir;

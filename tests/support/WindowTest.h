@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 // Types text, Chinese included, into the focused widget (QTest::keyClicks
 // cannot type characters outside Latin-1).
@@ -27,6 +28,15 @@ inline void retype(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     typeText(edit, text);
+}
+
+// Top-level windows of one kind that are open now.
+template <class Window>
+std::vector<Window*> openWindows() {
+    std::vector<Window*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(w); window && window->isVisible()) found.push_back(window);
+    return found;
 }
 
 // Picks an entry of a combo box from its drop-down list with the mouse.
