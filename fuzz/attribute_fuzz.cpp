@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool writeBack = (h[2] & 2) == 0;
     const WritePlan plan = planAttributeWrite(search.record, writeBack ? asRead(search, known) : typed(h + 16));
     if (writeBack && plan.refused) std::abort();  // what was read always fits its field
-    const bool written = !plan.refused && applyWrites(*save, plan.writes);
+    const bool written = !plan.refused && applyWrites(*save, plan.writes) == PatchResult::Written;
     const auto after = fuzzsave::read();
     if (after.size() != bytes.size()) std::abort();
     if (!written) {

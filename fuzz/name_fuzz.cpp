@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 : kNameScan.last(saveLength) < kNameScan.start ? NameResult::NothingToScan
                                 : block < 0                                 ? NameResult::NotFound
                                 : fits                                      ? NameResult::Written
-                                                                            : NameResult::WriteFailed;
+                                                                            : NameResult::PlaceGone;
     if (result != expected) std::abort();
     if (result != NameResult::Written) {
         if (after != bytes) std::abort();

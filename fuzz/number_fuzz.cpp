@@ -14,8 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::int64_t kRanges[][2] = {{0, 2147483647}, {-2147483648LL, 2147483647}, {0, 255}, {-32768, 32767}};
     const auto& range = kRanges[data[0] % 4];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    const auto value = readWholeNumber(text, range[0], range[1]);
+    const auto value = readWholeNumber(text, range[0], range[1], Fraction::Round);
     if (value && (*value < range[0] || *value > range[1])) std::abort();
+    // A whole number is read alike either way; a refused fraction was one.
+    const auto whole = readWholeNumber(text, range[0], range[1], Fraction::Refuse);
+    if (whole && whole != value) std::abort();
 
     std::int64_t plain = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), plain);

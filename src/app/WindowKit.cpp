@@ -22,6 +22,8 @@ Report cannotOpenSave() { return {QStringLiteral("无法打开存档文件！请
 
 Report saveWriteFailed() { return {QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。")}; }
 
+Report saveChangedNothingWritten() { return {QStringLiteral("存档文件已被改动，没有作任何修改。")}; }
+
 void fitCaption(QWidget* widget, const QString& text) {
     QFont font = widget->font();
     const int room = widget->contentsRect().width();
@@ -75,10 +77,10 @@ void makeToolWindow(QWidget* window, const char* name, const QString& title, con
     window->setFixedSize(client);
 }
 
-std::string typedText(const QString& text) { return text.normalized(QString::NormalizationForm_KC).toStdString(); }
+std::string typedText(const QString& text) { return text.toStdString(); }
 
-std::optional<std::int64_t> typedNumber(const QString& text, std::int64_t min, std::int64_t max) {
-    return readWholeNumber(typedText(text), min, max);
+std::optional<std::int64_t> typedNumber(const QString& text, std::int64_t min, std::int64_t max, Fraction fraction) {
+    return readWholeNumber(typedText(text), min, max, fraction);
 }
 
 void SelectAllLineEdit::focusInEvent(QFocusEvent* event) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/Dialogs.h"
+#include "savefile/NumberInput.h"
 
 class QAbstractButton;
 class QLabel;
@@ -40,7 +41,10 @@ void tell(Dialogs& dialogs, QWidget* parent, const Report& report);
 
 // What every command that opens and patches a save says when that fails.
 [[nodiscard]] Report cannotOpenSave();
+// A write failed part-way: the save may need restoring.
 [[nodiscard]] Report saveWriteFailed();
+// The save no longer has the places to write (it shrank): nothing was written.
+[[nodiscard]] Report saveChangedNothingWritten();
 
 // A caption a little too wide for its fixed box (seven Chinese characters in
 // 80 pixels at the common 12-pixel size) is drawn slightly tighter rather than cut.
@@ -61,13 +65,12 @@ void setCancelButton(QWidget* window, QAbstractButton* cancel);
 // keeps the program running while it is open, and is deleted when closed.
 void makeToolWindow(QWidget* window, const char* name, const QString& title, const QSize& client);
 
-// A typed text as the core reads it: full-width digits, signs and spaces of a
-// Chinese input method become their ASCII forms.
+// A typed text as the core reads it (UTF-8; the core folds full-width digits).
 [[nodiscard]] std::string typedText(const QString& text);
 
-// The number typed into a box or a prompt, full-width digits of a Chinese
-// input method included; nullopt unless it lies in [min, max] once rounded.
-[[nodiscard]] std::optional<std::int64_t> typedNumber(const QString& text, std::int64_t min, std::int64_t max);
+// The number typed into a box or a prompt, as readWholeNumber reads it.
+[[nodiscard]] std::optional<std::int64_t> typedNumber(const QString& text, std::int64_t min, std::int64_t max,
+                                                      Fraction fraction);
 
 // Selects its whole text whenever it receives the focus, by mouse too: the
 // press that follows the focus would otherwise put a caret in its place.

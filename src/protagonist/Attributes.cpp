@@ -137,7 +137,7 @@ namespace {
 class EntryReader {
 public:
     std::optional<std::int64_t> text(const NumberField& field, const std::string& typed) {
-        return check(field, readWholeNumber(typed, field.min, field.max));
+        return check(field, readWholeNumber(typed, field.min, field.max, Fraction::Refuse));
     }
     std::optional<std::int64_t> value(const NumberField& field, int v) {
         return check(field, v >= field.min && v <= field.max ? std::optional<std::int64_t>(v) : std::nullopt);
@@ -184,13 +184,15 @@ WritePlan planAttributeWrite(const AttributeRecord& r, const AttributeEntries& i
     return plan;
 }
 
-bool applyWrites(SaveFile& save, std::span<const PlannedWrite> writes) {
+PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes) {
     // A save that has shrunk since it was read is not patched half-way.
     const auto size = save.size();
     const bool allInside = size && std::all_of(writes.begin(), writes.end(), [&size](const PlannedWrite& w) {
                                return w.offset >= 0 && w.offset + w.width <= *size;
                            });
-    return allInside && std::all_of(writes.begin(), writes.end(), [&save](const PlannedWrite& w) {
-               return save.write(w.offset, w.width, w.value);
-           });
+    if (!allInside) return PatchResult::PlaceGone;
+    const bool written = std::all_of(writes.begin(), writes.end(), [&save](const PlannedWrite& w) {
+        return save.write(w.offset, w.width, w.value);
+    });
+    return written ? PatchResult::Written : PatchResult::WriteFailed;
 }

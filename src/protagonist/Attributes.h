@@ -160,4 +160,4 @@ struct WritePlan {
 
 // Writes in order and stops at the first failure; writes nothing when any
 // place lies past the file's current end.
-[[nodiscard]] bool applyWrites(SaveFile& save, std::span<const PlannedWrite> writes);
+[[nodiscard]] PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes);

@@ -14,15 +14,18 @@ bool validProtagonist(int protagonist) { return protagonist >= 0 && protagonist 
 
 bool CheckPos(const ByteWindow& bytes, std::int64_t lStart) { return signatureAt(bytes, lStart, kNameBlock); }
 
-bool ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex) {
+PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex) {
+    // No such slot or name: there is no place to write.
     if (!validProtagonist(protagonist) || nameIndex < 0 || nameIndex >= static_cast<int>(kSpecialNames.size()))
-        return false;
+        return PatchResult::PlaceGone;
     const std::int64_t slot = lStart + kFirstNameSlot + kNameSlotPitch * protagonist;
     const std::span<const std::uint8_t> name = kSpecialNames[static_cast<std::size_t>(nameIndex)].bytes;
     // A slot cut off by the file's end gets no half name.
     const auto size = save.size();
-    if (!size || slot + 6 > *size) return false;
-    return save.write(slot, 4, littleEndian(name.first(4))) && save.write(slot + 4, 2, littleEndian(name.last(2)));
+    if (!size || slot + 6 > *size) return PatchResult::PlaceGone;
+    const bool written =
+        save.write(slot, 4, littleEndian(name.first(4))) && save.write(slot + 4, 2, littleEndian(name.last(2)));
+    return written ? PatchResult::Written : PatchResult::WriteFailed;
 }
 
 NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex) {
@@ -33,5 +36,10 @@ NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protag
         case ScanStatus::NotFound: return NameResult::NotFound;
         case ScanStatus::Found: break;
     }
-    return ChangeName(save, block.offset, protagonist, nameIndex) ? NameResult::Written : NameResult::WriteFailed;
+    switch (ChangeName(save, block.offset, protagonist, nameIndex)) {
+        case PatchResult::Written: return NameResult::Written;
+        case PatchResult::PlaceGone: return NameResult::PlaceGone;
+        case PatchResult::WriteFailed: break;
+    }
+    return NameResult::WriteFailed;
 }

@@ -51,13 +51,14 @@ static_assert(kSpecialNames.size() == 14);
 
 // Writes special name `nameIndex` into protagonist `protagonist`'s slot of the
 // block at lStart: its first 4 bytes, then its last 2.
-[[nodiscard]] bool ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex);
+[[nodiscard]] PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex);
 
 enum class NameResult {
     Written,
     NothingToScan,  // the save is too short for the window: silent
     NotFound,
     NoProtagonist,  // no protagonist (0 to 3) is chosen
+    PlaceGone,      // the save shrank below the name slot: nothing written
     WriteFailed,
 };
 

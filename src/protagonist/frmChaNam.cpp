@@ -27,6 +27,7 @@ Report nameReport(NameResult result) {
         case NameResult::NothingToScan: return {};
         case NameResult::NotFound: return {QStringLiteral("未能发现姓名保存的地址！")};
         case NameResult::NoProtagonist: return {QStringLiteral("请先选择主角吧！"), Icon::Information};
+        case NameResult::PlaceGone: return kit::saveChangedNothingWritten();
         case NameResult::WriteFailed: return kit::saveWriteFailed();
     }
     return {};

@@ -149,7 +149,7 @@ void frmPer::tell(const Report& report) { kit::tell(dialogs_, this, report); }
 std::optional<std::int64_t> frmPer::ask(const QString& prompt, const NumberField& field) {
     const QString answer = dialogs_.askText(this, kMessageTitle, prompt);
     if (answer.isEmpty()) return std::nullopt;  // Cancel, or nothing typed: stop without a word
-    const auto value = kit::typedNumber(answer, field.min, field.max);
+    const auto value = kit::typedNumber(answer, field.min, field.max, Fraction::Refuse);
     if (!value) tell(refusal(field));
     return value;
 }
@@ -244,9 +244,10 @@ void frmPer::cmdSubmit_Click() {
         tell(refusal(*plan.refused));
         return;
     }
-    if (!applyWrites(*save_, plan.writes)) {
-        tell(kit::saveWriteFailed());
-        return;
+    switch (applyWrites(*save_, plan.writes)) {
+        case PatchResult::Written: break;
+        case PatchResult::PlaceGone: tell(kit::saveChangedNothingWritten()); return;
+        case PatchResult::WriteFailed: tell(kit::saveWriteFailed()); return;
     }
     close();
 }

@@ -29,7 +29,7 @@ MoneyResult ChangeMoney(SaveFile& save, std::int64_t o, std::string_view amountT
     if (!byte2 || !byte3 || !byte4) return MoneyResult::ReadFailed;
     if (*byte4 != 0) return MoneyResult::MoneyBeyondRange;
 
-    const auto amount = readWholeNumber(amountText, 0, std::numeric_limits<std::int32_t>::max());
+    const auto amount = readWholeNumber(amountText, 0, std::numeric_limits<std::int32_t>::max(), Fraction::Round);
     if (!amount) return MoneyResult::BadAmount;
     const auto v = static_cast<std::uint32_t>(*amount);
 

@@ -9,6 +9,14 @@
 #include "savefile/ByteWindow.h"
 #include "savefile/FileSystem.h"
 
+// How a patch of a few values went. Every place is checked against the file's
+// size before the first write, so a save that shrank is never half patched.
+enum class PatchResult {
+    Written,
+    PlaceGone,    // a place lies past the file's end, or its size is unknown: nothing written
+    WriteFailed,  // the file refused a write; the values before it may hold their new bytes
+};
+
 class SaveFile {
 public:
     [[nodiscard]] static std::optional<SaveFile> open(const fsl::Path& path);

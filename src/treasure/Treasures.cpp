@@ -170,7 +170,7 @@ TreasureWrite writeMaxExp(SaveFile& save, const TreasureRows& rows, std::span<co
     order.erase(std::unique(order.begin(), order.end()), order.end());
 
     const auto size = save.size();
-    if (!size) return TreasureWrite::WriteFailed;
+    if (!size) return TreasureWrite::PlaceGone;
     for (std::size_t row : order)
         if (rows.offsets()[row] + kExperienceAt + kExperienceWidth > *size) return TreasureWrite::PlaceGone;
     for (std::size_t row : order) {

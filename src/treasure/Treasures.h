@@ -101,11 +101,7 @@ struct TreasureScan {
 // Reads the window once and walks it.
 [[nodiscard]] TreasureScan scanTreasures(const SaveFile& save, std::int32_t saveLength);
 
-enum class TreasureWrite {
-    Written,
-    PlaceGone,    // a chosen entry now lies past the file's end (the save shrank): nothing written
-    WriteFailed,  // the file refused a write; entries before it may hold their new value
-};
+using TreasureWrite = PatchResult;
 
 // Writes each chosen row's maximum experience at its entry + 2, rows in
 // ascending order; `chosen` holds row indexes, any order, and indexes past

@@ -26,8 +26,8 @@ Report scanReport(TreasureScanStatus status) {
 Report writeReport(TreasureWrite result) {
     switch (result) {
         case TreasureWrite::Written: return {};
-        case TreasureWrite::PlaceGone: return {QStringLiteral("存档文件已被改动，没有作任何修改。")};
-        case TreasureWrite::WriteFailed: return {QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。")};
+        case TreasureWrite::PlaceGone: return kit::saveChangedNothingWritten();
+        case TreasureWrite::WriteFailed: return kit::saveWriteFailed();
     }
     return {};
 }

@@ -367,6 +367,8 @@ TEST_F(MainWindow, MoneyIsChangedFromTheTextBox) {
         {0, "65536", {error(QStringLiteral("数值太大了！您只有在当前金钱大于65535后才能改至65535以上数值。"))}},
         {0, "四百", {error(QStringLiteral("请输入0至2147483647之间的金钱数值！"))}},
         {0, "４００", {info(QStringLiteral("修改成功！"))}},
+        // 2^64 + 100 once wrapped around to 100 and was written
+        {0, "18446744073709551716", {error(QStringLiteral("请输入0至2147483647之间的金钱数值！"))}},
         {1, "400", {}},
         {2, "400", {error(QStringLiteral("未能发现保存金钱的地址！"))}},
     };

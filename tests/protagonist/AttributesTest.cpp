@@ -339,7 +339,7 @@ TEST(AttributeWritePlan, AppliedToTheFileChangesOnlyTheRecordsPlaces) {
     save.writeTo(path);
     auto file = SaveFile::open(path);
     const WritePlan plan = planAttributeWrite({60000, 60040, 60014}, goodEntries());
-    ASSERT_TRUE(applyWrites(*file, plan.writes));
+    ASSERT_EQ(applyWrites(*file, plan.writes), PatchResult::Written);
 
     auto expected = save.data();
     auto put = [&expected](std::int64_t at, std::initializer_list<std::uint8_t> bytes) {
@@ -354,13 +354,13 @@ TEST(AttributeWritePlan, AppliedToTheFileChangesOnlyTheRecordsPlaces) {
     const auto before = readFileBytes(path);
     {
         fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
-        EXPECT_FALSE(applyWrites(*file, plan.writes));
+        EXPECT_EQ(applyWrites(*file, plan.writes), PatchResult::WriteFailed);
         EXPECT_EQ(readFileBytes(path), before);
     }
     // A save that shrank after it was read, so that its last places are gone: nothing is written.
     const std::vector<std::uint8_t> cut(before.begin(), before.begin() + 60021);
     writeFileBytes(path, cut);
-    EXPECT_FALSE(applyWrites(*file, plan.writes));
+    EXPECT_EQ(applyWrites(*file, plan.writes), PatchResult::PlaceGone);
     EXPECT_EQ(readFileBytes(path), cut);
 }
 

@@ -153,7 +153,7 @@ TEST_F(NameChange, ASlotPastTheFilesEndIsNotWritten) {
     whole.noise(8).signature(kBlock, kNameBlock);
     SaveBuilder cut(static_cast<std::size_t>(kBlock + 12 + 16 * 3 + 5));
     cut.bytes(0, std::span(whole.data().data(), cut.data().size()));
-    EXPECT_EQ(run(cut, kLength, 3, 1, NameResult::WriteFailed), cut.data());
+    EXPECT_EQ(run(cut, kLength, 3, 1, NameResult::PlaceGone), cut.data());
 }
 
 }  // namespace

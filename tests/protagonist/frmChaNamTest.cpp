@@ -178,6 +178,18 @@ TEST_F(NameChanger, AFailedWriteIsReportedAndTheWindowStays) {
     EXPECT_EQ(readFileBytes(save()), original.data());
 }
 
+TEST_F(NameChanger, ASaveThatShrankIsNotWrittenAndNoRestoreIsAskedFor) {
+    const SaveBuilder original = nameSave();
+    choose(original);
+    open(3);
+    const std::vector<std::uint8_t> cut(original.data().begin(), original.data().begin() + kBlock + 12 + 16 * 3 + 5);
+    writeFileBytes(save(), cut);
+    EXPECT_EQ(submit(), std::vector{error(QStringLiteral("存档文件已被改动，没有作任何修改。"))});
+    EXPECT_EQ(readFileBytes(save()), cut);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+}
+
 TEST_F(NameChanger, ExitAndEscapeWriteNothingAndReleaseTheSave) {
     const SaveBuilder original = nameSave();
     choose(original);

@@ -212,6 +212,8 @@ TEST_F(AttributeEditor, ARefusedAnswerNamesItsRangeAndStops) {
     const Case cases[] = {
         {{"4e4"}, "经验值应为-2147483648至2147483647之间的整数！"},
         {{"2147483648"}, "经验值应为-2147483648至2147483647之间的整数！"},
+        {{"18446744073709608405"}, "经验值应为-2147483648至2147483647之间的整数！"},  // 2^64 + 56789
+        {{"56789.4"}, "经验值应为-2147483648至2147483647之间的整数！"},
         {{"40000", "256"}, "等级数应为0至255之间的整数！"},
         {{"40000", "17", "32768"}, "最大灵力值应为-32768至32767之间的整数！"},
         {{"40000", "17", "120", "一百"}, "最大体力值应为-32768至32767之间的整数！"},
@@ -341,6 +343,38 @@ TEST_F(AttributeEditor, ARefusedBoxWritesNothingAndKeepsTheWindow) {
     SaveBuilder expected = heroSave();
     expected.u16(kS, 41).u16(kS + 2, 70);
     EXPECT_EQ(readFileBytes(save()), expected.data());
+}
+
+TEST_F(AttributeEditor, LongNumbersFractionsAndOddDigitsInTheBoxesWriteNothing) {
+    const std::pair<QLineEdit* frmPer::*, QString> cases[] = {
+        {&frmPer::txtStr, "18446744073709551716"},  // 2^64 + 100
+        {&frmPer::txtRes, "184467440737095516160123"},
+        {&frmPer::txtStr, "77.5"},
+        {&frmPer::txtStr, QStringLiteral("⑦")},
+        {&frmPer::txtAgi, QStringLiteral("²⁵")},
+    };
+    load(heroSave());
+    for (const auto& [box, typed] : cases) {
+        retype(w.data()->*box, typed);
+        const auto shown = submit();
+        ASSERT_EQ(shown.size(), 1u) << typed.toStdString();
+        EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral("应为-32768至32767之间的整数！"))) << typed.toStdString();
+        EXPECT_EQ(readFileBytes(save()), heroSave().data()) << typed.toStdString();
+        ASSERT_FALSE(w.isNull());
+        retype(w.data()->*box, "41");
+    }
+}
+
+TEST_F(AttributeEditor, ASaveThatShrankIsNotWrittenAndNoRestoreIsAskedFor) {
+    load(heroSave());
+    const auto bytes = heroSave().data();
+    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + kS + 7);  // agility's last byte gone
+    writeFileBytes(save(), cut);
+    retype(w->txtStr, "41");
+    EXPECT_EQ(submit(), std::vector{error(QStringLiteral("存档文件已被改动，没有作任何修改。"))});
+    EXPECT_EQ(readFileBytes(save()), cut);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(AttributeEditor, ExitEscapeAndTheCloseBoxWriteNothing) {
