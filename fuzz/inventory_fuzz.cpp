@@ -164,11 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.resize(file.size() - std::min<std::size_t>(file.size(), data[3]));
         writeAll(folder.save, file);
     }
-    const WriteStatus status = writePicks(folder.save, rows);
+    const PatchResult status = writePicks(folder.save, list.loaded, rows);
+    if (!(data[2] & 4) && status != PatchResult::Written) std::abort();  // the save is as it was loaded
     const std::vector<std::uint8_t> after = readAll(folder.save);
     if (after.size() != file.size()) std::abort();
     std::vector<std::uint8_t> expected = file;
-    if (status == WriteStatus::Written) {
+    if (status == PatchResult::Written) {
         for (const InventoryRow& row : rows) {
             if (row.NewCode == 0) continue;
             const auto at = static_cast<std::size_t>(row.EntryOffset);
@@ -176,8 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected[at + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row.NewCode) >> 8);
             expected[at + 2] = row.NewCount;
         }
-    } else if (status != WriteStatus::EntryPastEnd) {
-        std::abort();  // nothing here makes an open or a write fail
+    } else if (status != PatchResult::Changed && status != PatchResult::PlaceGone) {
+        std::abort();  // nothing here makes an open or a write fail; only the shrinking refuses
     }
     if (after != expected) std::abort();
     return 0;

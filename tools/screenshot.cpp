@@ -64,7 +64,8 @@ int protagonistEditor(const QString& output, const char* folder, const QString& 
         return save(window, output) ? 0 : 1;
     }
     frmChaNam window(session, dialogs);
-    if (!window.Form_Load()) return 1;
+    window.Form_Load();
+    if (!window.cmdSubmit->isEnabled()) return 1;
     window.optName[9]->click();
     return save(window, output) ? 0 : 1;
 }

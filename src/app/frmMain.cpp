@@ -220,21 +220,23 @@ void frmMain::cmdRecover_Click() {
     }
 }
 
+template <class Editor>
+void frmMain::openEditor(QPointer<QWidget>& window) {
+    kit::showOnce(window, [this] {
+        auto* editor = new Editor(session_, dialogs_);
+        editor->Form_Load();
+        return editor;
+    });
+}
+
 void frmMain::cmdName_Click() {
     if (!requireProtagonist(session_->nameChoice) || !requireSlot()) return;
-    kit::showOnce(nameWindow_, [this]() -> QWidget* {
-        auto w = std::make_unique<frmChaNam>(session_, dialogs_);
-        return w->Form_Load() ? w.release() : nullptr;
-    });
+    openEditor<frmChaNam>(nameWindow_);
 }
 
 void frmMain::cmdPer_Click() {
     if (!requireProtagonist(session_->attributeChoice) || !requireSlot()) return;
-    kit::showOnce(attributeWindow_, [this] {
-        auto* w = new frmPer(session_, dialogs_);
-        w->Form_Load();
-        return w;
-    });
+    openEditor<frmPer>(attributeWindow_);
 }
 
 void frmMain::cmdMoney_Click() {
@@ -244,20 +246,12 @@ void frmMain::cmdMoney_Click() {
 
 void frmMain::cmdFaBao_Click() {
     if (!requireSlot()) return;
-    kit::showOnce(faBaoWindow_, [this]() -> QWidget* {
-        auto window = std::make_unique<frmFaBao>(session_, dialogs_);
-        if (!window->Form_Load()) return nullptr;
-        return window.release();
-    });
+    openEditor<frmFaBao>(faBaoWindow_);
 }
 
 void frmMain::cmdItem_Click() {
     if (!requireSlot()) return;
-    kit::showOnce(itemWindow_, [this] {
-        auto* w = new frmItem(session_, dialogs_);
-        w->Form_Load();
-        return w;
-    });
+    openEditor<frmItem>(itemWindow_);
 }
 
 void frmMain::cmdMon_Click() {

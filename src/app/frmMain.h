@@ -75,6 +75,9 @@ private:
     void tell(const kit::Report& report);
     [[nodiscard]] bool requireProtagonist(int choice);
     [[nodiscard]] bool requireSlot();
+    // Raises the editor's window when it is open, else builds, loads and shows a new one.
+    template <class Editor>
+    void openEditor(QPointer<QWidget>& window);
 
     std::shared_ptr<Session> session_;
     Dialogs& dialogs_;

@@ -8,7 +8,7 @@
 
 namespace {
 
-InventoryList failed(LoadStatus status) { return InventoryList{status, {}, {}, {}}; }
+InventoryList failed(LoadStatus status) { return InventoryList{status, {}, {}, {}, {}}; }
 
 // AddItemEntry for every offset first..last. Where whole runs of entries lie
 // inside the bytes held, a run is first tested all at once into flags.
@@ -59,6 +59,9 @@ InventoryList scanInventory(const ByteWindow& bytes, std::int32_t saveLength) {
 
     InventoryList list;
     listEntries(bytes, first, end.offset, list);
+    list.loaded.keep(bytes, start.offset, kMoneyBlock.size());
+    list.loaded.keep(bytes, end.offset, kItemEnd.size());
+    for (const InventoryRow& row : list.rows) list.loaded.keep(bytes, row.EntryOffset, kEntrySize);
     return list;
 }
 
@@ -71,20 +74,12 @@ InventoryList loadInventory(const SaveSelection& selection) {
     return list;
 }
 
-WriteStatus writePicks(const fsl::Path& save, std::span<const InventoryRow> rows) {
-    auto picked = [](const InventoryRow& row) { return row.NewCode != 0; };
-    if (std::ranges::none_of(rows, picked)) return WriteStatus::Written;  // nothing to write, nothing to open
-    auto file = SaveFile::open(save);
-    if (!file) return WriteStatus::CannotOpen;
-    const bool allInside = std::ranges::all_of(rows, [&](const InventoryRow& row) {
-        return !picked(row) || file->read(row.EntryOffset + kEntrySize - 1, 1).has_value();
-    });
-    if (!allInside) return WriteStatus::EntryPastEnd;
+PatchResult writePicks(const fsl::Path& save, const LoadedBytes& loaded, std::span<const InventoryRow> rows) {
+    std::vector<PlannedWrite> writes;
     for (const InventoryRow& row : rows) {
-        if (!picked(row)) continue;
-        if (!file->write(row.EntryOffset + kEntryCode, 2, static_cast<std::uint16_t>(row.NewCode)) ||
-            !file->write(row.EntryOffset + kEntryCount, 1, row.NewCount))
-            return WriteStatus::WriteFailed;
+        if (row.NewCode == 0) continue;
+        writes.push_back({row.EntryOffset + kEntryCode, 2, static_cast<std::uint16_t>(row.NewCode)});
+        writes.push_back({row.EntryOffset + kEntryCount, 1, row.NewCount});
     }
-    return WriteStatus::Written;
+    return patchSave(save, loaded, writes);
 }

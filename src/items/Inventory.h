@@ -13,6 +13,7 @@
 #include "items/ItemCatalogue.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/FileSystem.h"
+#include "savefile/SavePatch.h"
 #include "savefile/SaveSelection.h"
 #include "savefile/modFunction.h"
 
@@ -48,6 +49,7 @@ struct InventoryList {
     std::vector<InventoryRow> rows;
     std::vector<std::string_view> names;  // element i names the item row i held at the load
     fsl::Path save;                       // the save that was scanned, and the one the picks go to
+    LoadedBytes loaded;                   // the money block's signature, the end marker and every row's entry
 
     [[nodiscard]] bool usable() const { return status == LoadStatus::Listed; }
 };
@@ -93,14 +95,9 @@ inline void AddItemEntry(const ByteWindow& bytes, std::int64_t offset, Inventory
 // Opens the chosen save, scans it and closes it again.
 [[nodiscard]] InventoryList loadInventory(const SaveSelection& selection);
 
-enum class WriteStatus {
-    Written,
-    CannotOpen,
-    EntryPastEnd,  // the save has shrunk since the load: nothing was written
-    WriteFailed,   // a write failed; the picks before it may have been written
-};
-
 // Writes every pick in row order: the code at +0, then the count at +2; +3
-// and the rows without a pick are left alone. Every picked entry must still
-// lie inside the file before the first byte is written.
-[[nodiscard]] WriteStatus writePicks(const fsl::Path& save, std::span<const InventoryRow> rows);
+// and the rows without a pick are left alone. The file now at `save` must
+// still hold `loaded`, and every picked entry must lie inside it, before the
+// first byte is written. Without a pick nothing is opened.
+[[nodiscard]] PatchResult writePicks(const fsl::Path& save, const LoadedBytes& loaded,
+                                     std::span<const InventoryRow> rows);

@@ -25,27 +25,14 @@ Report loadReport(LoadStatus status) {
     return {};
 }
 
-Report writeReport(WriteStatus status) {
-    switch (status) {
-        case WriteStatus::Written: return {};
-        case WriteStatus::CannotOpen: return {QStringLiteral("无法打开存档文件！道具没有被修改。")};
-        case WriteStatus::EntryPastEnd: return {QStringLiteral("存档文件已被改短！道具没有被修改。")};
-        case WriteStatus::WriteFailed: return {QStringLiteral("写入存档文件失败！部分道具可能已被修改。")};
-    }
-    return {};
-}
-
 }  // namespace
 
 frmItem::frmItem(std::shared_ptr<Session> session, Dialogs& dialogs)
-    : QWidget(nullptr), session_(std::move(session)), dialogs_(dialogs) {
-    kit::makeToolWindow(this, "frmItem", QStringLiteral("修改道具"), QSize(twips(4110), twips(4635)));
+    : EditorWindow(std::move(session), dialogs, Holding::WhileLoading, "frmItem", QStringLiteral("修改道具"),
+                   QSize(twips(4110), twips(4635))) {
     buildControls();
     for (int k = 0; k < ItemCatalogue::kCategoryCount; ++k)
         connect(cmdItem[static_cast<std::size_t>(k)], &QPushButton::clicked, this, [this, k] { cmdItem_Click(k); });
-    connect(cmdSubmit, &QPushButton::clicked, this, &frmItem::cmdSubmit_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
-    kit::setCancelButton(this, cmdExit);
 }
 
 frmItem::~frmItem() { closePickers(); }
@@ -68,8 +55,7 @@ void frmItem::buildControls() {
         b->setProperty("Index", k);
         cmdItem[static_cast<std::size_t>(k)] = b;
     }
-    cmdSubmit = kit::button(this, "cmdSubmit", QStringLiteral("确定"), twipsRect(600, 4200, 1200, 300));
-    cmdExit = kit::button(this, "cmdExit", QStringLiteral("退出"), twipsRect(2220, 4200, 1200, 300));
+    addButtons(QStringLiteral("确定"), twipsRect(600, 4200, 1200, 300), twipsRect(2220, 4200, 1200, 300));
     setCommandsEnabled(false);
 }
 
@@ -80,9 +66,13 @@ void frmItem::setCommandsEnabled(bool enabled) {
 
 void frmItem::Form_Load() {
     lisItem->clear();
-    inventory_ = loadInventory(session_->selection);
+    const SaveFile* save = openChosenSave();
+    if (!save) return;
+    const std::int32_t length = session_->selection.SaveLength;
+    inventory_ = scanInventory(readInventoryBytes(*save, length), length);
+    loadDone();
     for (std::string_view name : inventory_.names) lisItem->addItem(kit::qs(name));
-    kit::tell(dialogs_, this, loadReport(inventory_.status));
+    tell(loadReport(inventory_.status));
     setCommandsEnabled(inventory_.usable());
 }
 
@@ -99,7 +89,7 @@ void frmItem::SetItem(std::int16_t nItemCode) {
         row->NewCode = nItemCode;
         return;
     }
-    kit::tell(dialogs_, this, {QStringLiteral("请先在列表中选择要修改的道具！"), Icon::Information});
+    tell({QStringLiteral("请先在列表中选择要修改的道具！"), Icon::Information});
 }
 
 void frmItem::SetNumber(std::uint8_t bNum) {
@@ -121,18 +111,14 @@ void frmItem::cmdItem_Click(int Index) {
 }
 
 void frmItem::cmdSubmit_Click() {
-    const WriteStatus status = writePicks(inventory_.save, inventory_.rows);
-    if (status != WriteStatus::Written) {
-        // The picks stay, so the user can try again or leave with 退出.
-        kit::tell(dialogs_, this, writeReport(status));
-        return;
-    }
-    close();
+    if (!cmdSubmit->isEnabled()) return;
+    // A refusal keeps the picks, so the user can try again or leave with 退出.
+    finish(writePicks(savePath(), inventory_.loaded, inventory_.rows));
 }
 
 void frmItem::closeEvent(QCloseEvent* event) {
     closePickers();
-    QWidget::closeEvent(event);
+    EditorWindow::closeEvent(event);
 }
 
 void frmItem::closePickers() {

@@ -3,13 +3,11 @@
 // per row from the category pickers, and writes the picks on 确定.
 
 #include <QPointer>
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <memory>
 
-#include "app/Dialogs.h"
-#include "app/Session.h"
+#include "app/EditorWindow.h"
 #include "items/Inventory.h"
 #include "items/ItemCatalogue.h"
 
@@ -18,14 +16,14 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-class frmItem : public QWidget {
+class frmItem : public EditorWindow {
     Q_OBJECT
 public:
     frmItem(std::shared_ptr<Session> session, Dialogs& dialogs);
     ~frmItem() override;
 
     // Scans the save chosen now; runs once per opening.
-    void Form_Load();
+    void Form_Load() override;
 
     // Called by a picker, SetItem first: both land on the row selected at the
     // moment of the call. A pick while no row is selected is not recorded.
@@ -40,22 +38,18 @@ public:
     QListWidget* lisItem;
     QGroupBox* fraItem;
     std::array<QPushButton*, ItemCatalogue::kCategoryCount> cmdItem{};
-    QPushButton* cmdSubmit;
-    QPushButton* cmdExit;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void cmdItem_Click(int Index);
-    void cmdSubmit_Click();
+    void cmdSubmit_Click() override;
     void buildControls();
     void setCommandsEnabled(bool enabled);
     [[nodiscard]] InventoryRow* selectedRow();
     void closePickers();
 
-    std::shared_ptr<Session> session_;
-    Dialogs& dialogs_;
     InventoryList inventory_;
     std::array<QPointer<QWidget>, ItemCatalogue::kCategoryCount> pickers_;
 };

@@ -112,6 +112,10 @@ AttributeSearch findAttributes(const SaveFile& save, std::int32_t saveLength, co
     search.record.lStrPos = static_cast<std::int32_t>(*s);
     search.abilities = readAbilities(bytes, *s, known.strength);
     if (!search.abilities) return stop(search, SearchStatus::Unreadable);
+    search.loaded.keep(bytes, block.offset, kMoneyBlock.size());
+    search.loaded.keep(bytes, *e, kMaxLife + 2);
+    search.loaded.keep(bytes, *level, 1);
+    search.loaded.keep(bytes, *s, kAgility + 2);
     return stop(search, SearchStatus::Complete);
 }
 
@@ -182,17 +186,4 @@ WritePlan planAttributeWrite(const AttributeRecord& r, const AttributeEntries& i
                                         w(s + kWisdom, 2, *wisdom), w(s + kAgility, 2, *agility)})
         plan.writes.push_back(ability);
     return plan;
-}
-
-PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes) {
-    // A save that has shrunk since it was read is not patched half-way.
-    const auto size = save.size();
-    const bool allInside = size && std::all_of(writes.begin(), writes.end(), [&size](const PlannedWrite& w) {
-                               return w.offset >= 0 && w.offset + w.width <= *size;
-                           });
-    if (!allInside) return PatchResult::PlaceGone;
-    const bool written = std::all_of(writes.begin(), writes.end(), [&save](const PlannedWrite& w) {
-        return save.write(w.offset, w.width, w.value);
-    });
-    return written ? PatchResult::Written : PatchResult::WriteFailed;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "savefile/SaveFile.h"
+#include "savefile/SavePatch.h"
 #include "savefile/modFunction.h"
 
 // Starts later than the money editor's own scan of the same block.
@@ -99,6 +100,9 @@ struct AttributeSearch {
     std::optional<LifeAndEnergy> lifeAndEnergy;
     std::optional<std::uint8_t> level;
     std::optional<Abilities> abilities;
+    // Once complete: the money block's signature and the record's places as
+    // read, to be found unchanged before the window writes.
+    LoadedBytes loaded;
 };
 
 // The money block, then E, the level and S, in the save's bytes read from the
@@ -139,13 +143,6 @@ struct AttributeEntries {
     std::string agility;
 };
 
-struct PlannedWrite {
-    std::int64_t offset;
-    int width;
-    std::uint32_t value;
-    bool operator==(const PlannedWrite&) const = default;
-};
-
 // Every value is checked before the first is written, so a refused one never
 // leaves the record half changed.
 struct WritePlan {
@@ -158,6 +155,3 @@ struct WritePlan {
 // otherwise), strength, endurance, wisdom, agility.
 [[nodiscard]] WritePlan planAttributeWrite(const AttributeRecord& record, const AttributeEntries& entries);
 
-// Writes in order and stops at the first failure; writes nothing when any
-// place lies past the file's current end.
-[[nodiscard]] PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes);

@@ -38,8 +38,17 @@ NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protag
     }
     switch (ChangeName(save, block.offset, protagonist, nameIndex)) {
         case PatchResult::Written: return NameResult::Written;
+        case PatchResult::CannotOpen: return NameResult::CannotOpen;
+        case PatchResult::Changed:  // nothing written either
         case PatchResult::PlaceGone: return NameResult::PlaceGone;
         case PatchResult::WriteFailed: break;
     }
     return NameResult::WriteFailed;
+}
+
+NameResult changeSpecialName(const fsl::Path& save, std::int32_t saveLength, int protagonist, int nameIndex) {
+    if (!validProtagonist(protagonist)) return NameResult::NoProtagonist;
+    auto file = SaveFile::open(save);
+    if (!file) return NameResult::CannotOpen;
+    return changeSpecialName(*file, saveLength, protagonist, nameIndex);
 }

@@ -58,9 +58,14 @@ enum class NameResult {
     NothingToScan,  // the save is too short for the window: silent
     NotFound,
     NoProtagonist,  // no protagonist (0 to 3) is chosen
+    CannotOpen,     // no save at the path: nothing written
     PlaceGone,      // the save shrank below the name slot: nothing written
     WriteFailed,
 };
 
 // The whole change: the first name block in the window, then ChangeName.
 [[nodiscard]] NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex);
+// The same in the file now at `save`, opened for this change alone: the block
+// is found and written in one file, whatever stood at the path before.
+[[nodiscard]] NameResult changeSpecialName(const fsl::Path& save, std::int32_t saveLength, int protagonist,
+                                           int nameIndex);

@@ -27,8 +27,9 @@ Report nameReport(NameResult result) {
         case NameResult::NothingToScan: return {};
         case NameResult::NotFound: return {QStringLiteral("未能发现姓名保存的地址！")};
         case NameResult::NoProtagonist: return {QStringLiteral("请先选择主角吧！"), Icon::Information};
-        case NameResult::PlaceGone: return kit::saveChangedNothingWritten();
-        case NameResult::WriteFailed: return kit::saveWriteFailed();
+        case NameResult::CannotOpen: return kit::patchReport(PatchResult::CannotOpen);
+        case NameResult::PlaceGone: return kit::patchReport(PatchResult::PlaceGone);
+        case NameResult::WriteFailed: return kit::patchReport(PatchResult::WriteFailed);
     }
     return {};
 }
@@ -36,13 +37,9 @@ Report nameReport(NameResult result) {
 }  // namespace
 
 frmChaNam::frmChaNam(std::shared_ptr<Session> session, Dialogs& dialogs)
-    : session_(std::move(session)), dialogs_(dialogs) {
-    kit::makeToolWindow(this, "frmChaNam", QStringLiteral("更换主角姓名"),
-                        QSize(twips(kClientWidth), twips(kClientHeight)));
+    : EditorWindow(std::move(session), dialogs, Holding::UntilClosed, "frmChaNam", QStringLiteral("更换主角姓名"),
+                   QSize(twips(kClientWidth), twips(kClientHeight))) {
     buildControls();
-    connect(cmdSubmit, &QPushButton::clicked, this, &frmChaNam::cmdSubmit_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmChaNam::cmdExit_Click);
-    kit::setCancelButton(this, cmdExit);
 }
 
 void frmChaNam::buildControls() {
@@ -63,36 +60,27 @@ void frmChaNam::buildControls() {
     connect(group, &QButtonGroup::idClicked, this, &frmChaNam::optName_Click);
 
     const int gap = (kClientWidth - 2 * kButtonWidth) / 3;
-    cmdSubmit = kit::button(this, "cmdSubmit", QStringLiteral("确定"),
-                            twipsRect(gap, kButtonTop, kButtonWidth, kButtonHeight));
-    cmdExit = kit::button(this, "cmdExit", QStringLiteral("退出"),
-                          twipsRect(2 * gap + kButtonWidth, kButtonTop, kButtonWidth, kButtonHeight));
+    addButtons(QStringLiteral("确定"), twipsRect(gap, kButtonTop, kButtonWidth, kButtonHeight),
+               twipsRect(2 * gap + kButtonWidth, kButtonTop, kButtonWidth, kButtonHeight));
     for (std::size_t i = 0; i + 1 < optName.size(); ++i) QWidget::setTabOrder(optName[i], optName[i + 1]);
     QWidget::setTabOrder(optName.back(), cmdSubmit);
     QWidget::setTabOrder(cmdSubmit, cmdExit);
 }
 
-bool frmChaNam::Form_Load() {
-    save_ = SaveFile::open(paths::savePath(session_->selection));
-    if (!save_) kit::tell(dialogs_, this, kit::cannotOpenSave());
-    return save_.has_value();
+void frmChaNam::Form_Load() {
+    if (openChosenSave()) cmdSubmit->setEnabled(true);
+    loadDone();
 }
 
 void frmChaNam::optName_Click(int Index) { nNameIndex = static_cast<std::int16_t>(Index); }
 
 void frmChaNam::cmdSubmit_Click() {
-    if (!save_) return;
-    // The protagonist and the length are the main window's as they are now.
-    const NameResult result = changeSpecialName(*save_, session_->selection.SaveLength, session_->nameChoice, nNameIndex);
-    kit::tell(dialogs_, this, nameReport(result));
+    if (!cmdSubmit->isEnabled()) return;
+    // The block is sought in the file at the save path now, which is also the
+    // one written; the protagonist and the length are the main window's as
+    // they are now.
+    const NameResult result =
+        changeSpecialName(savePath(), session_->selection.SaveLength, session_->nameChoice, nNameIndex);
+    tell(nameReport(result));
     if (result == NameResult::Written) close();
 }
-
-void frmChaNam::cmdExit_Click() { close(); }
-
-void frmChaNam::closeEvent(QCloseEvent* event) {
-    Form_Unload();
-    QWidget::closeEvent(event);
-}
-
-void frmChaNam::Form_Unload() { save_.reset(); }

@@ -3,45 +3,31 @@
 // to one of the special names. It holds the save open from its load until it
 // closes.
 
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
-#include "app/Dialogs.h"
-#include "app/Session.h"
+#include "app/EditorWindow.h"
 #include "protagonist/SpecialNames.h"
-#include "savefile/SaveFile.h"
 
 class QPushButton;
 class QRadioButton;
 
-class frmChaNam : public QWidget {
+class frmChaNam : public EditorWindow {
     Q_OBJECT
 public:
     frmChaNam(std::shared_ptr<Session> session, Dialogs& dialogs);
 
-    // Opens the save; false (after telling why) when it cannot be opened.
-    [[nodiscard]] bool Form_Load();
+    // Opens the save; the name block is sought only when 确定 is pressed.
+    void Form_Load() override;
 
     std::array<QRadioButton*, kSpecialNames.size()> optName{};
-    QPushButton* cmdSubmit;
-    QPushButton* cmdExit;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void optName_Click(int Index);
-    void cmdSubmit_Click();
-    void cmdExit_Click();
-    void Form_Unload();
+    void cmdSubmit_Click() override;
 
     void buildControls();
 
-    std::shared_ptr<Session> session_;
-    Dialogs& dialogs_;
-    std::optional<SaveFile> save_;  // the save opened at load, until the window closes
     std::int16_t nNameIndex = 0;
 };

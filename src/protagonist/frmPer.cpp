@@ -73,13 +73,10 @@ void setSlider(QSlider* slider, const SliderSetting& s) {
 }  // namespace
 
 frmPer::frmPer(std::shared_ptr<Session> session, Dialogs& dialogs)
-    : session_(std::move(session)), dialogs_(dialogs) {
-    kit::makeToolWindow(this, "frmPer", QStringLiteral("更改主角能力"), QSize(twips(kClientWidth), twips(kClientHeight)));
+    : EditorWindow(std::move(session), dialogs, Holding::UntilClosed, "frmPer", QStringLiteral("更改主角能力"),
+                   QSize(twips(kClientWidth), twips(kClientHeight))) {
     buildControls();
     connect(UDLevel, &QSpinBox::valueChanged, this, &frmPer::UDLevel_Change);
-    connect(cmdSubmit, &QPushButton::clicked, this, &frmPer::cmdSubmit_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmPer::cmdExit_Click);
-    kit::setCancelButton(this, cmdExit);
 }
 
 void frmPer::buildControls() {
@@ -137,14 +134,9 @@ void frmPer::buildControls() {
     txtAgi = box("txtAgi", 8, labItem[8]->text());
 
     const int gap = (kClientWidth - 2 * kButtonWidth) / 3;
-    cmdSubmit = kit::button(this, "cmdSubmit", QStringLiteral("确定"),
-                            twipsRect(gap, kButtonTop, kButtonWidth, kRowHeight));
-    cmdSubmit->setEnabled(false);
-    cmdExit = kit::button(this, "cmdExit", QStringLiteral("退出"),
-                          twipsRect(2 * gap + kButtonWidth, kButtonTop, kButtonWidth, kRowHeight));
+    addButtons(QStringLiteral("确定"), twipsRect(gap, kButtonTop, kButtonWidth, kRowHeight),
+               twipsRect(2 * gap + kButtonWidth, kButtonTop, kButtonWidth, kRowHeight));
 }
-
-void frmPer::tell(const Report& report) { kit::tell(dialogs_, this, report); }
 
 std::optional<std::int64_t> frmPer::ask(const QString& prompt, const NumberField& field) {
     const QString answer = dialogs_.askText(this, kMessageTitle, prompt);
@@ -184,13 +176,12 @@ std::optional<KnownValues> frmPer::askKnownValues() {
 void frmPer::Form_Load() {
     const auto known = askKnownValues();
     if (!known) return;
-    save_ = SaveFile::open(paths::savePath(session_->selection));
-    if (!save_) {
-        tell(kit::cannotOpenSave());
-        return;
-    }
-    const AttributeSearch search = findAttributes(*save_, session_->selection.SaveLength, *known);
+    const SaveFile* save = openChosenSave();
+    if (!save) return;
+    AttributeSearch search = findAttributes(*save, session_->selection.SaveLength, *known);
+    loadDone();
     record_ = search.record;
+    loaded_ = std::move(search.loaded);
     fill(search, *known);
     tell(searchReport(search.status));
     cmdSubmit->setEnabled(search.status == SearchStatus::Complete);
@@ -238,25 +229,11 @@ AttributeEntries frmPer::entries() const {
 }
 
 void frmPer::cmdSubmit_Click() {
-    if (!save_) return;
+    if (!cmdSubmit->isEnabled()) return;
     const WritePlan plan = planAttributeWrite(record_, entries());
     if (plan.refused) {
         tell(refusal(*plan.refused));
         return;
     }
-    switch (applyWrites(*save_, plan.writes)) {
-        case PatchResult::Written: break;
-        case PatchResult::PlaceGone: tell(kit::saveChangedNothingWritten()); return;
-        case PatchResult::WriteFailed: tell(kit::saveWriteFailed()); return;
-    }
-    close();
+    writeAndClose(loaded_, plan.writes);
 }
-
-void frmPer::cmdExit_Click() { close(); }
-
-void frmPer::closeEvent(QCloseEvent* event) {
-    Form_Unload();
-    QWidget::closeEvent(event);
-}
-
-void frmPer::Form_Unload() { save_.reset(); }

@@ -3,16 +3,12 @@
 // the record that holds them, and writes the ten edited values back. It holds
 // the save open from its load until it closes.
 
-#include <QWidget>
 #include <array>
 #include <memory>
 #include <optional>
 
-#include "app/Dialogs.h"
-#include "app/Session.h"
-#include "app/WindowKit.h"
+#include "app/EditorWindow.h"
 #include "protagonist/Attributes.h"
-#include "savefile/SaveFile.h"
 
 class QLabel;
 class QLineEdit;
@@ -20,13 +16,13 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 
-class frmPer : public QWidget {
+class frmPer : public EditorWindow {
     Q_OBJECT
 public:
     frmPer(std::shared_ptr<Session> session, Dialogs& dialogs);
 
-    // Prompts, searches and fills the window; call before showing it.
-    void Form_Load();
+    // Prompts, searches and fills the window.
+    void Form_Load() override;
 
     std::array<QLabel*, 9> labItem{};
     QLineEdit* txtLevel;
@@ -41,27 +37,17 @@ public:
     QLineEdit* txtRes;
     QLineEdit* txtKnow;
     QLineEdit* txtAgi;
-    QPushButton* cmdSubmit;
-    QPushButton* cmdExit;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void UDLevel_Change(int value);
-    void cmdSubmit_Click();
-    void cmdExit_Click();
-    void Form_Unload();
+    void cmdSubmit_Click() override;
 
     void buildControls();
     [[nodiscard]] std::optional<KnownValues> askKnownValues();
     [[nodiscard]] std::optional<std::int64_t> ask(const QString& prompt, const NumberField& field);
     void fill(const AttributeSearch& search, const KnownValues& known);
     [[nodiscard]] AttributeEntries entries() const;
-    void tell(const kit::Report& report);
 
-    std::shared_ptr<Session> session_;
-    Dialogs& dialogs_;
-    std::optional<SaveFile> save_;  // the save opened at load, until the window closes
     AttributeRecord record_;
+    LoadedBytes loaded_;  // the record's bytes as the search read them
 };

@@ -155,6 +155,8 @@ TreasureScan scanTreasures(const ByteWindow& bytes, std::int32_t saveLength) {
     scan.status = TreasureScanStatus::Listed;
     scan.rows.removeRepeatedNames();
     scan.rows.reverse();
+    // Each row's code and experience, as read, to be found unchanged before writing.
+    for (std::int32_t offset : scan.rows.offsets()) scan.loaded.keep(bytes, offset, kExperienceAt + kExperienceWidth);
     return scan;
 }
 
@@ -162,20 +164,18 @@ TreasureScan scanTreasures(const SaveFile& save, std::int32_t saveLength) {
     return scanTreasures(readTreasureWindow(save, saveLength), saveLength);
 }
 
-TreasureWrite writeMaxExp(SaveFile& save, const TreasureRows& rows, std::span<const std::size_t> chosen) {
+std::vector<PlannedWrite> maxExpWrites(const TreasureRows& rows, std::span<const std::size_t> chosen) {
     std::vector<std::size_t> order;
     for (std::size_t row : chosen)
         if (row < rows.size()) order.push_back(row);
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
-
-    const auto size = save.size();
-    if (!size) return TreasureWrite::PlaceGone;
+    std::vector<PlannedWrite> writes;
     for (std::size_t row : order)
-        if (rows.offsets()[row] + kExperienceAt + kExperienceWidth > *size) return TreasureWrite::PlaceGone;
-    for (std::size_t row : order) {
-        if (!save.write(rows.offsets()[row] + kExperienceAt, kExperienceWidth, GetMaxExp(rows.names()[row])))
-            return TreasureWrite::WriteFailed;
-    }
-    return TreasureWrite::Written;
+        writes.push_back({rows.offsets()[row] + kExperienceAt, kExperienceWidth, GetMaxExp(rows.names()[row])});
+    return writes;
+}
+
+TreasureWrite writeMaxExp(SaveFile& save, const TreasureRows& rows, std::span<const std::size_t> chosen) {
+    return applyWrites(save, maxExpWrites(rows, chosen));
 }

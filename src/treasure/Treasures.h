@@ -14,6 +14,7 @@
 
 #include "savefile/ByteWindow.h"
 #include "savefile/SaveFile.h"
+#include "savefile/SavePatch.h"
 
 struct Treasure {
     std::int16_t code;
@@ -87,7 +88,8 @@ enum class TreasureScanStatus {
 
 struct TreasureScan {
     TreasureScanStatus status = TreasureScanStatus::NoStopValue;
-    TreasureRows rows;  // one per treasure name, in ascending order of offset
+    TreasureRows rows;   // one per treasure name, in ascending order of offset
+    LoadedBytes loaded;  // every row's code and experience as read
 };
 
 // The bytes the walk may read: from offset 0 up to the 16-bit value at its
@@ -103,8 +105,9 @@ struct TreasureScan {
 
 using TreasureWrite = PatchResult;
 
-// Writes each chosen row's maximum experience at its entry + 2, rows in
-// ascending order; `chosen` holds row indexes, any order, and indexes past
-// the last row choose nothing. Every place is checked against the file's size
-// before the first write.
+// Each chosen row's maximum experience at its entry + 2, rows in ascending
+// order; `chosen` holds row indexes, any order, and indexes past the last row
+// choose nothing.
+[[nodiscard]] std::vector<PlannedWrite> maxExpWrites(const TreasureRows& rows, std::span<const std::size_t> chosen);
+// Those writes into `save`, every place checked against the file's size first.
 [[nodiscard]] TreasureWrite writeMaxExp(SaveFile& save, const TreasureRows& rows, std::span<const std::size_t> chosen);

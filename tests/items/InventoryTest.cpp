@@ -212,14 +212,14 @@ protected:
 TEST_F(PickWrite, WritesCodeAndCountOfTheExample) {
     const std::int64_t q = o + 301;
     const std::vector<InventoryRow> rows = {{static_cast<std::int32_t>(q), 674, 99}};
-    EXPECT_EQ(writePicks(savePath(), rows), WriteStatus::Written);
+    EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::Written);
     EXPECT_EQ(readFileBytes(savePath()), expectedWith({{q, 0xA2}, {q + 1, 0x02}, {q + 2, 0x63}}));
 }
 
 TEST_F(PickWrite, WritesEveryPickAndLeavesTheRestAlone) {
     const std::vector<InventoryRow> rows = {
         {57400, 518, 1}, {57405, 0, 0}, {57411, 1130, 42}, {57500, 0, 7}, {63996, 124, 255}};
-    EXPECT_EQ(writePicks(savePath(), rows), WriteStatus::Written);
+    EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::Written);
     EXPECT_EQ(readFileBytes(savePath()), expectedWith({{57400, 0x06}, {57401, 0x02}, {57402, 1},
                                                        {57411, 0x6A}, {57412, 0x04}, {57413, 42},
                                                        {63996, 124}, {63997, 0}, {63998, 255}}));
@@ -227,10 +227,10 @@ TEST_F(PickWrite, WritesEveryPickAndLeavesTheRestAlone) {
 
 TEST_F(PickWrite, NoPickWritesNothing) {
     const std::vector<InventoryRow> rows = {{57400, 0, 0}, {57405, 0, 9}};
-    EXPECT_EQ(writePicks(savePath(), rows), WriteStatus::Written);
+    EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::Written);
     EXPECT_EQ(readFileBytes(savePath()), save.data());
     fs::remove(savePath());
-    EXPECT_EQ(writePicks(savePath(), rows), WriteStatus::Written) << "without a pick the save is not even opened";
+    EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::Written) << "without a pick the save is not even opened";
     EXPECT_FALSE(fs::exists(savePath()));
 }
 
@@ -240,10 +240,15 @@ TEST_F(PickWrite, RefusesEveryPickWhenAnEntryLiesPastTheEnd) {
     writeFileBytes(savePath(), shrunk);
     // The entry at 59998 still ends inside the file; the one at 59999 does not.
     const std::vector<InventoryRow> rows = {{57400, 518, 1}, {59998, 520, 2}, {59999, 521, 3}};
-    EXPECT_EQ(writePicks(savePath(), rows), WriteStatus::EntryPastEnd);
+    LoadedBytes loaded;  // as the load keeps them
+    for (const InventoryRow& row : rows) loaded.keep(ByteWindow(0, save.data()), row.EntryOffset, kEntrySize);
+    EXPECT_EQ(writePicks(savePath(), loaded, rows), PatchResult::Changed);
+    EXPECT_EQ(readFileBytes(savePath()), shrunk);
+    // Past the end with nothing kept there, a code and count are still refused.
+    EXPECT_EQ(writePicks(savePath(), {}, std::vector<InventoryRow>{{60000, 521, 3}}), PatchResult::PlaceGone);
     EXPECT_EQ(readFileBytes(savePath()), shrunk);
 
-    EXPECT_EQ(writePicks(savePath(), std::span(rows).first(2)), WriteStatus::Written);
+    EXPECT_EQ(writePicks(savePath(), {}, std::span(rows).first(2)), PatchResult::Written);
     EXPECT_EQ(fs::file_size(savePath()), static_cast<std::uintmax_t>(size));
 }
 
@@ -251,15 +256,15 @@ TEST_F(PickWrite, ReportsOpenAndWriteFailures) {
     const std::vector<InventoryRow> rows = {{57400, 518, 1}};
     {
         fsl::testing::ScopedFailure failure(fsl::testing::Op::Open);
-        EXPECT_EQ(writePicks(savePath(), rows), WriteStatus::CannotOpen);
+        EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::CannotOpen);
     }
     {
         fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
-        EXPECT_EQ(writePicks(savePath(), rows), WriteStatus::WriteFailed);
+        EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::WriteFailed);
     }
     EXPECT_EQ(readFileBytes(savePath()), save.data());
     fs::remove(savePath());
-    EXPECT_EQ(writePicks(savePath(), rows), WriteStatus::CannotOpen);
+    EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::CannotOpen);
     EXPECT_FALSE(fs::exists(savePath())) << "a save is never created";
 }
 

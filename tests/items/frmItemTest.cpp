@@ -342,8 +342,7 @@ TEST_F(ItemWindow, AFailedWriteKeepsTheWindowAndItsPicks) {
     }
     flushDeletes();
     ASSERT_FALSE(w.isNull());
-    EXPECT_EQ(dialogs.takeTexts(), (std::vector<QString>{QStringLiteral("无法打开存档文件！道具没有被修改。"),
-                                                         QStringLiteral("写入存档文件失败！部分道具可能已被修改。")}));
+    EXPECT_EQ(dialogs.takeTexts(), (std::vector<QString>{kCannotOpenAtWriteText, kWriteFailedText}));
     EXPECT_EQ(picks(), before);
     EXPECT_EQ(readFileBytes(savePath()), save.data());
 
@@ -360,7 +359,7 @@ TEST_F(ItemWindow, ASaveThatShrankIsNotWrittenAtAll) {
     const std::vector<std::uint8_t> shrunk(save.data().begin(), save.data().begin() + kRow[3] + 3);
     writeFileBytes(savePath(), shrunk);
     QTest::mouseClick(w->cmdSubmit, Qt::LeftButton);
-    EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("存档文件已被改短！道具没有被修改。"))});
+    EXPECT_EQ(dialogs.messages(), std::vector{error(kSaveChangedText)});
     EXPECT_EQ(readFileBytes(savePath()), shrunk) << "not even the row inside the file";
     EXPECT_FALSE(w.isNull());
 }

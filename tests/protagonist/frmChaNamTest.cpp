@@ -37,7 +37,7 @@ protected:
     frmChaNam* open(int protagonist) {
         session->nameChoice = protagonist;
         w = new frmChaNam(session, dialogs);
-        if (!w->Form_Load()) return nullptr;
+        w->Form_Load();
         w->show();
         return w;
     }
@@ -269,12 +269,13 @@ TEST_F(NameChangerFromMain, OpensOnceAndEveryOpeningStartsAtOption0) {
     EXPECT_EQ(readFileBytes(save()), withName(original, 0, 0));
 }
 
-TEST_F(NameChangerFromMain, AVanishedSaveIsReportedAndNoWindowOpens) {
+TEST_F(NameChangerFromMain, AVanishedSaveIsReportedAndTheWindowOpensStopped) {
     pickEntry(main->combName, 0);
     fs::remove(save());
-    EXPECT_FALSE(press());
+    ASSERT_TRUE(press());
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].icon, Dialogs::Icon::Error);
+    EXPECT_FALSE(w->cmdSubmit->isEnabled());
     EXPECT_FALSE(fs::exists(save()));
 }
 

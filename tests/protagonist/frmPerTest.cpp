@@ -371,7 +371,7 @@ TEST_F(AttributeEditor, ASaveThatShrankIsNotWrittenAndNoRestoreIsAskedFor) {
     const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + kS + 7);  // agility's last byte gone
     writeFileBytes(save(), cut);
     retype(w->txtStr, "41");
-    EXPECT_EQ(submit(), std::vector{error(QStringLiteral("存档文件已被改动，没有作任何修改。"))});
+    EXPECT_EQ(submit(), std::vector{error(kSaveChangedText)});
     EXPECT_EQ(readFileBytes(save()), cut);
     ASSERT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible());

@@ -61,9 +61,8 @@ protected:
     bool open(const SaveBuilder& save) {
         game.slot(3, save);
         choose(3);
-        auto window = std::make_unique<frmFaBao>(session, dialogs);
-        if (!window->Form_Load()) return false;
-        w = window.release();
+        w = new frmFaBao(session, dialogs);
+        w->Form_Load();
         w->show();
         return QTest::qWaitForWindowExposed(w.data());
     }
@@ -210,15 +209,18 @@ TEST_F(TreasureWindow, ASaveThatCannotBeOpenedIsReported) {
     choose(3);
     fs::remove(game.savePath(3));
     frmFaBao window(session, dialogs);
-    EXPECT_FALSE(window.Form_Load());
+    window.Form_Load();
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].icon, Dialogs::Icon::Error);
+    EXPECT_FALSE(window.cmdSubmit->isEnabled()) << "the window opens stopped";
+    EXPECT_EQ(window.lisFaBao->count(), 0);
     EXPECT_FALSE(fs::exists(game.savePath(3))) << "no save is created";
 }
 
-// The save stays open while the window is: moved away or replaced by another
-// slot's choice, the write still goes into the file that was scanned.
-TEST_F(TreasureWindow, WritesIntoTheSaveItScanned) {
+// Another slot chosen since the load changes nothing: the write goes to the
+// save that was scanned. Moved away from its path, that save is not written
+// through the handle the window holds.
+TEST_F(TreasureWindow, WritesIntoTheSaveItScannedAndOnlyAtItsPath) {
     const SaveBuilder save = treasureSave();
     game.slot(4, save);
     ASSERT_TRUE(open(save));
@@ -226,14 +228,20 @@ TEST_F(TreasureWindow, WritesIntoTheSaveItScanned) {
     const fs::path moved = dir.path() / "moved.sav";
     fs::rename(game.savePath(3), moved);
     clickRow(2);  // 雷公锤, at 3500
+    EXPECT_FALSE(pressAndSeeItClose(w->cmdSubmit));
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, kCannotOpenAtWriteText);
+    EXPECT_EQ(readFileBytes(moved), save.data());
+    EXPECT_FALSE(fs::exists(game.savePath(3)));
+
+    fs::rename(moved, game.savePath(3));
+    dialogs.clear();
     EXPECT_TRUE(pressAndSeeItClose(w->cmdSubmit));
     EXPECT_TRUE(dialogs.messages().empty());
-
     auto expected = save.data();
     expected[3502] = 1000 % 256, expected[3503] = 1000 / 256;
-    EXPECT_EQ(readFileBytes(moved), expected);
+    EXPECT_EQ(readFileBytes(game.savePath(3)), expected);
     EXPECT_EQ(readFileBytes(game.savePath(4)), save.data());
-    EXPECT_FALSE(fs::exists(game.savePath(3)));
 }
 
 TEST_F(TreasureWindow, AFailedWriteIsReported) {
@@ -242,7 +250,7 @@ TEST_F(TreasureWindow, AFailedWriteIsReported) {
     clickRow(0);
     fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
     EXPECT_FALSE(pressAndSeeItClose(w->cmdSubmit)) << "the window stays for another try";
-    EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。"))});
+    EXPECT_EQ(dialogs.messages(), std::vector{error(kWriteFailedText)});
     EXPECT_EQ(readFileBytes(game.savePath(3)), save.data());
 }
 
@@ -253,7 +261,7 @@ TEST_F(TreasureWindow, ASaveCutShorterSinceTheScanIsLeftAlone) {
     clickRow(2);  // at 3500, its experience now past the end
     fs::resize_file(game.savePath(3), 3503);
     EXPECT_FALSE(pressAndSeeItClose(w->cmdSubmit)) << "the window stays";
-    EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("存档文件已被改动，没有作任何修改。"))});
+    EXPECT_EQ(dialogs.messages(), std::vector{error(kSaveChangedText)});
     EXPECT_EQ(readFileBytes(game.savePath(3)),
               std::vector<std::uint8_t>(save.data().begin(), save.data().begin() + 3503));
 }
@@ -300,12 +308,16 @@ TEST_F(TreasureWindow, TheMainWindowOpensItOnceAndRaisesItAfterwards) {
     EXPECT_EQ(rowsOf(w->lisFaBao), (QStringList{"吸魔壶", "地炎玉", "雷公锤", "御夫录"}));
     EXPECT_TRUE(dialogs.messages().empty());
 
-    // A save that has gone opens no window.
+    // A save that has gone opens the window stopped, with nothing listed.
     w->close();
     flushDeletes();
     fs::remove(game.savePath(3));
     QTest::mouseClick(main.cmdFaBao, Qt::LeftButton);
-    EXPECT_TRUE(openTreasureWindows().empty());
+    windows = openTreasureWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    w = windows[0];
+    EXPECT_EQ(w->lisFaBao->count(), 0);
+    EXPECT_FALSE(w->cmdSubmit->isEnabled());
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].icon, Dialogs::Icon::Error);
 }
