@@ -22,7 +22,7 @@ PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int
     const std::span<const std::uint8_t> name = kSpecialNames[static_cast<std::size_t>(nameIndex)].bytes;
     // A slot cut off by the file's end gets no half name.
     const auto size = save.size();
-    if (!size || slot + 6 > *size) return PatchResult::PlaceGone;
+    if (!size || slot + kNameLength > *size) return PatchResult::PlaceGone;
     const bool written =
         save.write(slot, 4, littleEndian(name.first(4))) && save.write(slot + 4, 2, littleEndian(name.last(2)));
     return written ? PatchResult::Written : PatchResult::WriteFailed;
@@ -39,16 +39,27 @@ NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protag
     switch (ChangeName(save, block.offset, protagonist, nameIndex)) {
         case PatchResult::Written: return NameResult::Written;
         case PatchResult::CannotOpen: return NameResult::CannotOpen;
-        case PatchResult::Changed:  // nothing written either
+        case PatchResult::Changed: return NameResult::Changed;
         case PatchResult::PlaceGone: return NameResult::PlaceGone;
         case PatchResult::WriteFailed: break;
     }
     return NameResult::WriteFailed;
 }
 
-NameResult changeSpecialName(const fsl::Path& save, std::int32_t saveLength, int protagonist, int nameIndex) {
+LoadedBytes readNameBlock(const SaveFile& save, std::int32_t saveLength) {
+    LoadedBytes loaded;
+    const ScanResult block = forwardScan(save, saveLength, kNameScan, kNameBlock);
+    if (!block.found()) return loaded;
+    const std::int64_t length = kFirstNameSlot + kNameSlotPitch * (kNameSlots - 1) + kNameLength;
+    loaded.keep(save.readWindow(block.offset, length), block.offset, length);
+    return loaded;
+}
+
+NameResult changeSpecialName(const fsl::Path& save, const LoadedBytes& loaded, std::int32_t saveLength,
+                             int protagonist, int nameIndex) {
     if (!validProtagonist(protagonist)) return NameResult::NoProtagonist;
     auto file = SaveFile::open(save);
     if (!file) return NameResult::CannotOpen;
+    if (!loaded.standIn(*file)) return NameResult::Changed;
     return changeSpecialName(*file, saveLength, protagonist, nameIndex);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "savefile/SaveFile.h"
+#include "savefile/SavePatch.h"
 #include "savefile/modFunction.h"
 
 inline constexpr std::array<std::uint32_t, 3> kNameBlockValues{0x0B000B00, 0x00200000, 0x00001100};
@@ -19,6 +20,7 @@ inline constexpr ScanWindow kNameScan{58800, 2048};
 inline constexpr std::int64_t kFirstNameSlot = 12;  // from the block's start
 inline constexpr std::int64_t kNameSlotPitch = 16;
 inline constexpr int kNameSlots = 4;
+inline constexpr std::int64_t kNameLength = 6;  // the bytes of a slot a name is written into
 
 struct SpecialName {
     std::string_view caption;  // simplified, as the option shows it
@@ -59,13 +61,19 @@ enum class NameResult {
     NotFound,
     NoProtagonist,  // no protagonist (0 to 3) is chosen
     CannotOpen,     // no save at the path: nothing written
+    Changed,        // the name block read at load is no longer there: nothing written
     PlaceGone,      // the save shrank below the name slot: nothing written
     WriteFailed,
 };
 
 // The whole change: the first name block in the window, then ChangeName.
 [[nodiscard]] NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex);
-// The same in the file now at `save`, opened for this change alone: the block
-// is found and written in one file, whatever stood at the path before.
-[[nodiscard]] NameResult changeSpecialName(const fsl::Path& save, std::int32_t saveLength, int protagonist,
-                                           int nameIndex);
+// The name block as the window finds it when it loads: its signature and
+// the four name slots. Nothing when no block is found then.
+[[nodiscard]] LoadedBytes readNameBlock(const SaveFile& save, std::int32_t saveLength);
+
+// The same change in the file now at `save`, opened for it alone, once
+// `loaded` is confirmed there: the block is found and written in one file,
+// whatever stood at the path when the window loaded.
+[[nodiscard]] NameResult changeSpecialName(const fsl::Path& save, const LoadedBytes& loaded, std::int32_t saveLength,
+                                           int protagonist, int nameIndex);

@@ -28,6 +28,7 @@ Report nameReport(NameResult result) {
         case NameResult::NotFound: return {QStringLiteral("未能发现姓名保存的地址！")};
         case NameResult::NoProtagonist: return {QStringLiteral("请先选择主角吧！"), Icon::Information};
         case NameResult::CannotOpen: return kit::patchReport(PatchResult::CannotOpen);
+        case NameResult::Changed: return kit::patchReport(PatchResult::Changed);
         case NameResult::PlaceGone: return kit::patchReport(PatchResult::PlaceGone);
         case NameResult::WriteFailed: return kit::patchReport(PatchResult::WriteFailed);
     }
@@ -68,8 +69,12 @@ void frmChaNam::buildControls() {
 }
 
 void frmChaNam::Form_Load() {
-    if (openChosenSave()) cmdSubmit->setEnabled(true);
+    const SaveFile* save = openChosenSave();
+    if (!save) return;
+    // The block is sought again at 确定; what is found now must still stand then.
+    loaded_ = readNameBlock(*save, session_->selection.SaveLength);
     loadDone();
+    cmdSubmit->setEnabled(true);
 }
 
 void frmChaNam::optName_Click(int Index) { nNameIndex = static_cast<std::int16_t>(Index); }
@@ -80,7 +85,7 @@ void frmChaNam::cmdSubmit_Click() {
     // one written; the protagonist and the length are the main window's as
     // they are now.
     const NameResult result =
-        changeSpecialName(savePath(), session_->selection.SaveLength, session_->nameChoice, nNameIndex);
+        changeSpecialName(savePath(), loaded_, session_->selection.SaveLength, session_->nameChoice, nNameIndex);
     tell(nameReport(result));
     if (result == NameResult::Written) close();
 }

@@ -30,4 +30,5 @@ private:
     void buildControls();
 
     std::int16_t nNameIndex = 0;
+    LoadedBytes loaded_;  // the name block as found at load, if it was
 };
