@@ -184,7 +184,7 @@ TEST_F(NameChanger, ASaveThatShrankIsNotWrittenAndNoRestoreIsAskedFor) {
     open(3);
     const std::vector<std::uint8_t> cut(original.data().begin(), original.data().begin() + kBlock + 12 + 16 * 3 + 5);
     writeFileBytes(save(), cut);
-    EXPECT_EQ(submit(), std::vector{error(QStringLiteral("存档文件已被改动，没有作任何修改。"))});
+    EXPECT_EQ(submit(), std::vector{error(kSaveChangedText)});
     EXPECT_EQ(readFileBytes(save()), cut);
     ASSERT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible());
