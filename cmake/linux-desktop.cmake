@@ -12,11 +12,13 @@ configure_file(packaging/linux/save-editor.desktop.in "${desktop_dir}/${SAVEEDIT
 configure_file(packaging/linux/save-editor.metainfo.xml.in "${desktop_dir}/${SAVEEDITOR_APP_ID}.metainfo.xml" @ONLY)
 
 # The icon is drawn by tools/make_icon.cpp: the design as SVG, and bitmaps at
-# the sizes desktops look up without scaling.
+# the sizes desktops look up without scaling. Each command makes its output's
+# folder: Ninja would, but Make does not.
 set(icon_sizes 16 22 24 32 48 64 128 256)
 set(icon_svg "${desktop_dir}/icons/${SAVEEDITOR_APP_ID}.svg")
 set(icon_files "${icon_svg}")
 add_custom_command(OUTPUT "${icon_svg}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${desktop_dir}/icons"
   COMMAND make-icon svg "${icon_svg}"
   DEPENDS make-icon VERBATIM)
 foreach(size IN LISTS icon_sizes)

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets
   qt6-base-dev          # Qt Widgets and Qt Test, with the offscreen and xcb platforms
+  qt6-translations-l10n # Qt's own Chinese texts (qtbase_zh_CN.qm), built into the program
   fonts-wqy-microhei    # without a CJK font every Chinese character renders as a box
   xvfb xauth            # a virtual display, to run the program where there is none
   g++-mingw-w64-x86-64-posix wine64  # the Windows build, its tests and smoke test under Wine

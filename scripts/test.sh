@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: a short run of each fuzz target, the
 # core's tests built for Windows under Wine, the Windows program built as its
 # portable folder and tried under Wine, then the whole suite in a normal build
-# and again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# (which is also built once with Unix Makefiles) and again with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -47,12 +48,25 @@ phase windows program
 scripts/windows-build.sh
 scripts/windows-smoke.sh
 
-for preset in default asan; do
-  phase "$preset build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
-done
+build_and_test() {
+  phase "$1 build"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+  ctest --preset "$1"
+}
+build_and_test default
+
+# The presets use Ninja, which makes a custom command's output folder by
+# itself; CMake's default generator does not. Built once with Unix Makefiles
+# too, from an empty folder, with the default build's type and flags so that
+# ccache serves its objects.
+phase "Unix Makefiles build"
+rm -rf build/make
+cmake -S . -B build/make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAVEEDITOR_WERROR=ON \
+  -DBUILD_TESTING=OFF -DSAVEEDITOR_BENCH=OFF >/dev/null
+cmake --build build/make --parallel "$(nproc)" >build/make.log || { tail -n 40 build/make.log; exit 1; }
+
+build_and_test asan
 
 # The installed tree and the Debian package of the default build.
 phase install and package

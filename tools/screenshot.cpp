@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 
+#include "app/QtTexts.h"
 #include "app/SaveSlots.h"
 #include "app/frmMain.h"
 #include "items/CategoryPicker.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    useChineseQtTexts();  // as the program does
     const QString output = QString::fromUtf8(argv[1]);
     const QString name = argc == 4 ? QString::fromUtf8(argv[3]) : QString();
     if (name == QLatin1String("frmPer") || name == QLatin1String("frmChaNam"))

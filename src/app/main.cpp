@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/Dialogs.h"
 #include "app/FolderInput.h"
+#include "app/QtTexts.h"
 #include "app/frmMain.h"
 
 int main(int argc, char* argv[]) {
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
     // The arguments are ours alone: Qt must not take a folder named like one of its options.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    if (!useChineseQtTexts()) std::fputs("Qt's Chinese translation did not load: its buttons stay English.\n", stderr);
 #ifdef SAVEEDITOR_APP_ID
     QGuiApplication::setDesktopFileName(QStringLiteral(SAVEEDITOR_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(SAVEEDITOR_APP_ID)));

@@ -3,7 +3,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
+
+#include "app/QtTexts.h"
 
 namespace {
 
@@ -32,6 +35,11 @@ void guardAgainstStrayModals(QTimer& timer, QElapsedTimer& openFor) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's own set-up, so the boxes under test read as the user's do.
+    if (!useChineseQtTexts()) {
+        std::fputs("Qt's Chinese translation did not load\n", stderr);
+        return 1;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     QTimer timer;
     QElapsedTimer openFor;
