@@ -26,7 +26,8 @@ class QWheelEvent;
 
 namespace kit {
 
-[[nodiscard]] inline QString qs(std::string_view text) {
+// A UTF-8 text of the core (names, captions) as the windows show it.
+[[nodiscard]] inline QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -142,8 +142,8 @@ void frmMain::buildControls() {
     labMoney->setBuddy(txtMoney);
     labPer->setBuddy(combPer);
     for (std::string_view name : kProtagonists) {
-        combName->addItem(kit::qs(name));
-        combPer->addItem(kit::qs(name));
+        combName->addItem(kit::fromUtf8(name));
+        combPer->addItem(kit::fromUtf8(name));
     }
     combName->setCurrentIndex(-1);
     combPer->setCurrentIndex(-1);

@@ -16,13 +16,13 @@
 namespace {
 
 // Each category's window, option array and options per column, left to right.
-struct Member {
+struct PickerLayout {
     const char* window;
     const char* options;
     std::array<int, 6> columns;  // unused columns are 0
 };
 
-constexpr std::array<Member, ItemCatalogue::kCategoryCount> kMembers{{
+constexpr std::array<PickerLayout, ItemCatalogue::kCategoryCount> kLayouts{{
     {"frmRecover", "OptRecover", {10, 10, 10, 10, 8}},
     {"frmFuZhu", "optFuZhu", {15, 15, 15, 15, 14}},
     {"frmIFaBao", "optFaBao", {9, 9, 7}},
@@ -34,8 +34,8 @@ constexpr std::array<Member, ItemCatalogue::kCategoryCount> kMembers{{
 }};
 
 constexpr bool columnsHoldEveryItem() {
-    for (std::size_t c = 0; c < kMembers.size(); ++c)
-        if (std::accumulate(kMembers[c].columns.begin(), kMembers[c].columns.end(), std::size_t{0}) !=
+    for (std::size_t c = 0; c < kLayouts.size(); ++c)
+        if (std::accumulate(kLayouts[c].columns.begin(), kLayouts[c].columns.end(), std::size_t{0}) !=
             ItemCatalogue::kSizes[c])
             return false;
     return true;
@@ -54,8 +54,8 @@ constexpr int kMinSliderWidth = 160;
 }  // namespace
 
 CategoryPicker::CategoryPicker(int category, frmItem* item) : QWidget(nullptr), category_(category), item_(item) {
-    const Member& m = kMembers[static_cast<std::size_t>(category)];
-    const QString caption = kit::qs(ItemCatalogue::caption(category));
+    const PickerLayout& m = kLayouts[static_cast<std::size_t>(category)];
+    const QString caption = kit::fromUtf8(ItemCatalogue::caption(category));
     buildControls();
     kit::makeToolWindow(this, m.window, caption, size());
 
@@ -66,7 +66,7 @@ CategoryPicker::CategoryPicker(int category, frmItem* item) : QWidget(nullptr), 
 }
 
 void CategoryPicker::buildControls() {
-    const Member& m = kMembers[static_cast<std::size_t>(category_)];
+    const PickerLayout& m = kLayouts[static_cast<std::size_t>(category_)];
     const auto items = ItemCatalogue::category(category_);
     group_ = new QButtonGroup(this);
 
@@ -77,7 +77,7 @@ void CategoryPicker::buildControls() {
         std::vector<QRadioButton*> column;
         int width = 0;
         for (int row = 0; row < perColumn; ++row, ++index) {
-            const QString name = kit::qs(items[static_cast<std::size_t>(index)].name);
+            const QString name = kit::fromUtf8(items[static_cast<std::size_t>(index)].name);
             auto* option = new QRadioButton(name, this);
             option->setObjectName(QLatin1String(m.options));
             option->setProperty("Index", index);

@@ -51,7 +51,7 @@ void frmItem::buildControls() {
     fraItem->setObjectName(QStringLiteral("fraItem"));
     fraItem->setGeometry(twipsRect(2520, 420, 1455, 3675));
     for (int k = 0; k < ItemCatalogue::kCategoryCount; ++k) {
-        auto* b = kit::button(fraItem, "cmdItem", kit::qs(ItemCatalogue::caption(k)), twipsRect(120, 360 + 360 * k, 1200, 300));
+        auto* b = kit::button(fraItem, "cmdItem", kit::fromUtf8(ItemCatalogue::caption(k)), twipsRect(120, 360 + 360 * k, 1200, 300));
         b->setProperty("Index", k);
         cmdItem[static_cast<std::size_t>(k)] = b;
     }
@@ -71,7 +71,7 @@ void frmItem::Form_Load() {
     const std::int32_t length = session_->selection.SaveLength;
     inventory_ = scanInventory(readInventoryBytes(*save, length), length);
     loadDone();
-    for (std::string_view name : inventory_.names) lisItem->addItem(kit::qs(name));
+    for (std::string_view name : inventory_.names) lisItem->addItem(kit::fromUtf8(name));
     tell(loadReport(inventory_.status));
     setCommandsEnabled(inventory_.usable());
 }

@@ -47,7 +47,7 @@ void frmChaNam::buildControls() {
     auto* group = new QButtonGroup(this);
     for (std::size_t i = 0; i < optName.size(); ++i) {
         const int index = static_cast<int>(i);
-        auto* option = new QRadioButton(kit::qs(kSpecialNames[i].caption), this);
+        auto* option = new QRadioButton(kit::fromUtf8(kSpecialNames[i].caption), this);
         option->setObjectName(QStringLiteral("optName"));
         option->setProperty("Index", index);
         option->setAccessibleName(option->text());

@@ -45,7 +45,7 @@ protected:
 };
 
 Report refusal(const NumberField& field) {
-    return {QStringLiteral("%1应为%2至%3之间的整数！").arg(kit::qs(field.name)).arg(field.min).arg(field.max)};
+    return {QStringLiteral("%1应为%2至%3之间的整数！").arg(kit::fromUtf8(field.name)).arg(field.min).arg(field.max)};
 }
 
 Report searchReport(SearchStatus status) {
@@ -149,7 +149,7 @@ std::optional<std::int64_t> frmPer::ask(const QString& prompt, const NumberField
 std::optional<KnownValues> frmPer::askKnownValues() {
     const int choice = session_->attributeChoice;
     if (choice < 0 || choice >= static_cast<int>(kProtagonists.size())) return std::nullopt;
-    const QString name = kit::qs(kProtagonists[static_cast<std::size_t>(choice)]);
+    const QString name = kit::fromUtf8(kProtagonists[static_cast<std::size_t>(choice)]);
     const QString ask1 = QStringLiteral("请输入"), ask2 = QStringLiteral("的");
 
     KnownValues known;

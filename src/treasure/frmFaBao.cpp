@@ -43,7 +43,7 @@ void frmFaBao::Form_Load() {
     if (!save) return;
     scan_ = scanTreasures(*save, session_->selection.SaveLength);
     loadDone();
-    for (std::string_view name : scan_.rows.names()) lisFaBao->addItem(kit::qs(name));
+    for (std::string_view name : scan_.rows.names()) lisFaBao->addItem(kit::fromUtf8(name));
     tell(scanReport(scan_.status));
     cmdSubmit->setEnabled(!scan_.rows.empty());
 }

@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::int32_t kLength = 64000;
 constexpr std::int64_t kLast = kLength - 3073;  // last candidate of both searches
-constexpr std::int64_t o = 57100;               // the money block of most cases
-constexpr std::int64_t e = o + 700;             // their end marker
+constexpr std::int64_t kMoneyAt = 57100;        // the money block of most cases
+constexpr std::int64_t kEndAt = kMoneyAt + 700;  // their end marker
 
 struct Listed {
     std::int64_t at;
@@ -87,28 +87,28 @@ TEST_P(InventoryLoad, FindsTheBlockAndListsItsRecoveryEntries) {
 }
 
 const std::vector<EntryBytes> kMixed = {
-    {o + 292, 621, 1},      // before the entries begin
-    {o + 296, 621, 0},      // the first candidate, count 0
-    {o + 301, 668, 99},     // odd offset, largest count
-    {o + 310, 640, 5},      // not a multiple of 4 from the first candidate; then two more of the same item
-    {o + 320, 640, 5},      {o + 330, 640, 5},
-    {o + 340, 621, 100},    // count too large
-    {o + 350, 621, 1, 1},   // +3 not zero
-    {o + 360, 620, 1},      // codes on either side of the recovery run
-    {o + 370, 669, 1},
-    {o + 380, 674, 1},      // another category's item
-    {e - 4, 625, 7},        // the last whole entry before the marker
-    {e + 12, 621, 1},       // past the marker
+    {kMoneyAt + 292, 621, 1},      // before the entries begin
+    {kMoneyAt + 296, 621, 0},      // the first candidate, count 0
+    {kMoneyAt + 301, 668, 99},     // odd offset, largest count
+    {kMoneyAt + 310, 640, 5},      // not a multiple of 4 from the first candidate; then two more of the same item
+    {kMoneyAt + 320, 640, 5},      {kMoneyAt + 330, 640, 5},
+    {kMoneyAt + 340, 621, 100},    // count too large
+    {kMoneyAt + 350, 621, 1, 1},   // +3 not zero
+    {kMoneyAt + 360, 620, 1},      // codes on either side of the recovery run
+    {kMoneyAt + 370, 669, 1},
+    {kMoneyAt + 380, 674, 1},      // another category's item
+    {kEndAt - 4, 625, 7},        // the last whole entry before the marker
+    {kEndAt + 12, 621, 1},       // past the marker
 };
 const std::vector<Listed> kMixedListed = {
-    {o + 296, "药草"}, {o + 301, "黑色药材"}, {o + 310, "灵神天药"},
-    {o + 320, "灵神天药"}, {o + 330, "灵神天药"}, {e - 4, "回复剂"},
+    {kMoneyAt + 296, "药草"}, {kMoneyAt + 301, "黑色药材"}, {kMoneyAt + 310, "灵神天药"},
+    {kMoneyAt + 320, "灵神天药"}, {kMoneyAt + 330, "灵神天药"}, {kEndAt - 4, "回复剂"},
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InventoryLoad,
     ::testing::Values(
-        LoadCase{"ListsOnlyRecoveryEntriesInOffsetOrder", kLength, kLength, {o}, {e}, kMixed, LoadStatus::Listed,
+        LoadCase{"ListsOnlyRecoveryEntriesInOffsetOrder", kLength, kLength, {kMoneyAt}, {kEndAt}, kMixed, LoadStatus::Listed,
                  kMixedListed},
         LoadCase{"MoneyBlockAtTheFirstCandidate", kLength, kLength, {57000}, {57400}, {{57296, 650, 3}},
                  LoadStatus::Listed, {{57296, "柴胡干葛草"}}},
@@ -118,32 +118,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {}, LoadStatus::Listed, {}},
         LoadCase{"MoneyBlockPastTheLastCandidate", kLength, kLength, {kLast + 1}, {}, {}, LoadStatus::StartNotFound,
                  {}},
-        LoadCase{"TheLowerOfTwoMoneyBlocksAnchors", kLength, kLength, {o, o + 100}, {e}, {{o + 300, 622, 2}},
-                 LoadStatus::Listed, {{o + 300, "结累葡萄"}}},
-        LoadCase{"AMarkerBeforeTheEntriesIsIgnored", kLength, kLength, {o}, {o + 280, e}, {{o + 600, 623, 2}},
-                 LoadStatus::Listed, {{o + 600, "圣石榴"}}},
-        LoadCase{"OnlyAMarkerBeforeTheEntries", kLength, kLength, {o}, {o + 284}, {{o + 296, 623, 2}},
+        LoadCase{"TheLowerOfTwoMoneyBlocksAnchors", kLength, kLength, {kMoneyAt, kMoneyAt + 100}, {kEndAt}, {{kMoneyAt + 300, 622, 2}},
+                 LoadStatus::Listed, {{kMoneyAt + 300, "结累葡萄"}}},
+        LoadCase{"AMarkerBeforeTheEntriesIsIgnored", kLength, kLength, {kMoneyAt}, {kMoneyAt + 280, kEndAt}, {{kMoneyAt + 600, 623, 2}},
+                 LoadStatus::Listed, {{kMoneyAt + 600, "圣石榴"}}},
+        LoadCase{"OnlyAMarkerBeforeTheEntries", kLength, kLength, {kMoneyAt}, {kMoneyAt + 284}, {{kMoneyAt + 296, 623, 2}},
                  LoadStatus::EndNotFound, {}},
-        LoadCase{"MarkerAtTheLastCandidate", kLength, kLength, {o}, {kLast}, {{kLast - 4, 624, 9}},
+        LoadCase{"MarkerAtTheLastCandidate", kLength, kLength, {kMoneyAt}, {kLast}, {{kLast - 4, 624, 9}},
                  LoadStatus::Listed, {{kLast - 4, "无酵饼"}}},
-        LoadCase{"MarkerPastTheLastCandidate", kLength, kLength, {o}, {kLast + 1}, {{o + 296, 624, 9}},
+        LoadCase{"MarkerPastTheLastCandidate", kLength, kLength, {kMoneyAt}, {kLast + 1}, {{kMoneyAt + 296, 624, 9}},
                  LoadStatus::EndNotFound, {}},
         // An entry may overlap the marker: its count is the marker's first byte, 51.
-        LoadCase{"EntryOverlappingTheMarker", kLength, kLength, {o}, {e}, {{e - 2, 621, 0x33, 0}}, LoadStatus::Listed,
-                 {{e - 2, "药草"}}},
+        LoadCase{"EntryOverlappingTheMarker", kLength, kLength, {kMoneyAt}, {kEndAt}, {{kEndAt - 2, 621, 0x33, 0}}, LoadStatus::Listed,
+                 {{kEndAt - 2, "药草"}}},
         LoadCase{"TooShortForTheMoneyWindow", 60072, 60072, {57000}, {57400}, {{57296, 621, 1}}, LoadStatus::Listed,
                  {}},
         LoadCase{"OneMoneyCandidateWithoutABlock", 60073, 60073, {}, {}, {}, LoadStatus::StartNotFound, {}},
-        LoadCase{"NoLengthRecorded", kLength, 0, {o}, {e}, kMixed, LoadStatus::Listed, {}},
+        LoadCase{"NoLengthRecorded", kLength, 0, {kMoneyAt}, {kEndAt}, kMixed, LoadStatus::Listed, {}},
         // The windows come from the recorded length, never from the file's current size.
-        LoadCase{"FileShrankBelowTheMarker", 60500, kLength, {o}, {}, {{o + 296, 621, 1}}, LoadStatus::EndNotFound, {}},
-        LoadCase{"FileGrewPastTheRecordedWindow", 70000, kLength, {o}, {kLast + 1}, {{o + 296, 621, 1}},
+        LoadCase{"FileShrankBelowTheMarker", 60500, kLength, {kMoneyAt}, {}, {{kMoneyAt + 296, 621, 1}}, LoadStatus::EndNotFound, {}},
+        LoadCase{"FileGrewPastTheRecordedWindow", 70000, kLength, {kMoneyAt}, {kLast + 1}, {{kMoneyAt + 296, 621, 1}},
                  LoadStatus::EndNotFound, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InventoryFile, ReportsASaveThatCannotBeOpened) {
     SaveBuilder save(kLength);
-    putInventory(save, o, e, kMixed);
+    putInventory(save, kMoneyAt, kEndAt, kMixed);
     choose(save);
     {
         fsl::testing::ScopedFailure failure(fsl::testing::Op::Open);
@@ -158,7 +158,7 @@ TEST_F(InventoryFile, ReportsASaveThatCannotBeOpened) {
 
 TEST_F(InventoryFile, RemembersTheSaveItScanned) {
     SaveBuilder save(kLength);
-    putInventory(save, o, e, kMixed);
+    putInventory(save, kMoneyAt, kEndAt, kMixed);
     choose(save);
     const InventoryList list = loadInventory(selection);
     ASSERT_TRUE(list.usable());
@@ -169,12 +169,12 @@ TEST(InventoryScan, ListsWhatTestingEveryCandidateFinds) {
     for (std::uint32_t seed = 1; seed <= 30; ++seed) {
         std::mt19937 random(seed);
         auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
-        const std::int64_t end = o + kEntriesFrom + pick(0, 3000);
+        const std::int64_t end = kMoneyAt + kEntriesFrom + pick(0, 3000);
         SaveBuilder save(kLength);
-        save.noise(seed).moneyBlock(o, 1).signature(end, kItemEnd);
+        save.noise(seed).moneyBlock(kMoneyAt, 1).signature(end, kItemEnd);
         // Entries and near misses anywhere between, overlapping one another at times.
         for (int i = 0; i < 200; ++i) {
-            const std::int64_t at = pick(static_cast<int>(o + kEntriesFrom - 4), static_cast<int>(end - 3));
+            const std::int64_t at = pick(static_cast<int>(kMoneyAt + kEntriesFrom - 4), static_cast<int>(end - 3));
             putEntry(save, {at, static_cast<std::uint16_t>(pick(619, 670)), static_cast<std::uint8_t>(pick(97, 101)),
                             static_cast<std::uint8_t>(pick(0, 4) == 0)});
         }
@@ -182,7 +182,7 @@ TEST(InventoryScan, ListsWhatTestingEveryCandidateFinds) {
 
         const auto& b = save.data();
         std::vector<std::int32_t> expected;
-        for (std::int64_t at = o + kEntriesFrom; at <= end; ++at) {
+        for (std::int64_t at = kMoneyAt + kEntriesFrom; at <= end; ++at) {
             const auto i = static_cast<std::size_t>(at);
             const int code = b[i] | (b[i + 1] << 8);
             if (b[i + 2] <= 99 && b[i + 3] == 0 && code >= 621 && code <= 668) expected.push_back(static_cast<std::int32_t>(at));
@@ -210,7 +210,7 @@ protected:
 };
 
 TEST_F(PickWrite, WritesCodeAndCountOfTheExample) {
-    const std::int64_t q = o + 301;
+    const std::int64_t q = kMoneyAt + 301;
     const std::vector<InventoryRow> rows = {{static_cast<std::int32_t>(q), 674, 99}};
     EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::Written);
     EXPECT_EQ(readFileBytes(savePath()), expectedWith({{q, 0xA2}, {q + 1, 0x02}, {q + 2, 0x63}}));

@@ -32,11 +32,11 @@ using Icon = Dialogs::Icon;
 namespace {
 
 constexpr std::size_t kLength = 64000;
-constexpr std::int64_t o = 57100, e = o + 700;
+constexpr std::int64_t kMoneyAt = 57100, kEndAt = kMoneyAt + 700;
 // Four listed entries: rows 0..3.
 const std::vector<EntryBytes> kEntries = {
-    {o + 296, 621, 5}, {o + 301, 640, 3}, {o + 320, 668, 0}, {o + 331, 650, 99}};
-constexpr std::int64_t kRow[] = {o + 296, o + 301, o + 320, o + 331};
+    {kMoneyAt + 296, 621, 5}, {kMoneyAt + 301, 640, 3}, {kMoneyAt + 320, 668, 0}, {kMoneyAt + 331, 650, 99}};
+constexpr std::int64_t kRow[] = {kMoneyAt + 296, kMoneyAt + 301, kMoneyAt + 320, kMoneyAt + 331};
 
 const QString kSelectFirst = QStringLiteral("请先在列表中选择要修改的道具！");
 
@@ -77,7 +77,7 @@ protected:
 
     void SetUp() override {
         save.noise(3);
-        putInventory(save, o, e, kEntries);
+        putInventory(save, kMoneyAt, kEndAt, kEntries);
         game.slot(3, save);
     }
     void TearDown() override {
@@ -232,10 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ItemWindowLoad,
     ::testing::Values(
         FailedLoad{"NoMoneyBlock",
-                   [](SaveBuilder& s, const fs::path& p) { s.u32(o + 8, 0); s.writeTo(p); },
+                   [](SaveBuilder& s, const fs::path& p) { s.u32(kMoneyAt + 8, 0); s.writeTo(p); },
                    {error(QStringLiteral("无法定位道具起始位置！"))}, false},
         FailedLoad{"NoEndMarker",
-                   [](SaveBuilder& s, const fs::path& p) { s.u32(e, 0); s.writeTo(p); },
+                   [](SaveBuilder& s, const fs::path& p) { s.u32(kEndAt, 0); s.writeTo(p); },
                    {error(QStringLiteral("无法定位道具终止位置！"))}, false},
         FailedLoad{"SaveGone", [](SaveBuilder&, const fs::path& p) { fs::remove(p); },
                    {error(QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。"))}, false},
@@ -377,19 +377,19 @@ TEST_F(ItemWindow, APickWithoutASelectedRowIsRefused) {
 
 TEST_F(ItemWindow, EveryPickerShowsItsCategoryInItsColumns) {
     open();
-    struct Member {
+    struct PickerLayout {
         const char* window;
         const char* options;
         std::vector<int> columns;
     };
-    const Member members[] = {
+    const PickerLayout layouts[] = {
         {"frmRecover", "OptRecover", {10, 10, 10, 10, 8}}, {"frmFuZhu", "optFuZhu", {15, 15, 15, 15, 14}},
         {"frmIFaBao", "optFaBao", {9, 9, 7}},              {"frmWeapon", "optWeapon", {7, 6}},
         {"frmShield", "optShield", {6, 6, 6}},             {"frmLives", "optLives", {10, 10, 10, 10, 10, 11}},
         {"frmQita", "optQiTa", {15, 15, 16, 16}},          {"frmFU", "optFU", {10, 10, 10}},
     };
     for (int c = 0; c < 8; ++c) {
-        const Member& m = members[c];
+        const PickerLayout& m = layouts[c];
         CategoryPicker* p = openPicker(c);
         ASSERT_NE(p, nullptr);
         const auto items = ItemCatalogue::category(c);
@@ -406,7 +406,7 @@ TEST_F(ItemWindow, EveryPickerShowsItsCategoryInItsColumns) {
             QRadioButton* b = p->opt[i];
             EXPECT_EQ(b->objectName(), QString::fromUtf8(m.options));
             EXPECT_EQ(b->property("Index").toInt(), static_cast<int>(i));
-            EXPECT_EQ(b->text(), kit::qs(items[i].name));
+            EXPECT_EQ(b->text(), kit::fromUtf8(items[i].name));
             EXPECT_TRUE(b->accessibleName().startsWith(b->text()));
             EXPECT_FALSE(b->isChecked()) << "nothing is chosen at first";
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut off";
@@ -578,7 +578,7 @@ TEST_F(ItemWindow, TheMainWindowOpensItOnceAndRaisesItWithoutScanningAgain) {
     w = openWindows<frmItem>().front();
     EXPECT_EQ(w->lisItem->count(), 4);
 
-    save.u32(o + 8, 0).writeTo(savePath());  // a second scan would fail now
+    save.u32(kMoneyAt + 8, 0).writeTo(savePath());  // a second scan would fail now
     QTest::mouseClick(main.cmdItem, Qt::LeftButton);
     ASSERT_EQ(openWindows<frmItem>().size(), 1u);
     EXPECT_EQ(openWindows<frmItem>().front(), w.data());

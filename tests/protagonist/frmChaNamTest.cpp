@@ -61,7 +61,7 @@ TEST_F(NameChanger, FourteenOptionsInTwoColumnsOfSeven) {
         QRadioButton* o = w->optName[i];
         EXPECT_EQ(o->objectName(), QStringLiteral("optName"));
         EXPECT_EQ(o->property("Index").toInt(), static_cast<int>(i));
-        EXPECT_EQ(o->text(), kit::qs(kSpecialNames[i].caption));
+        EXPECT_EQ(o->text(), kit::fromUtf8(kSpecialNames[i].caption));
         EXPECT_TRUE(o->accessibleName().startsWith(o->text()));
         EXPECT_LE(o->geometry().right(), w->width());
         EXPECT_LE(o->fontMetrics().horizontalAdvance(o->text()) + 20, o->width()) << i << " is cut off";
