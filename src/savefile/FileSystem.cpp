@@ -1,20 +1,13 @@
 #include "savefile/FileSystem.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
-#include <deque>
-#include <iterator>
 #include <random>
 #include <system_error>
 
+#include "savefile/FileHook.h"
 #include "savefile/FileSystemPlatform.h"
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace fsl {
 
@@ -22,13 +15,14 @@ using namespace platform;
 
 namespace {
 
-using testing::Op;
+using Op = FileOp;
 
-constexpr std::size_t kOps = static_cast<std::size_t>(Op::List) + 1;
-std::array<int, kOps> g_failures{};
-std::deque<std::string> g_temporaryNames;
+std::atomic<FileHook*> g_hook{nullptr};
 
-bool fail(Op op) { return testing::failing(op); }
+bool fail(Op op) {
+    FileHook* hook = g_hook.load(std::memory_order_acquire);
+    return hook && hook->fails(op);
+}
 
 Opened openExistingRegular(const Path& path, Access access) {
     if (fail(Op::Open)) return {};
@@ -88,10 +82,8 @@ std::uint64_t freshNumber() {
 }
 
 std::string temporaryName(const Path& target) {
-    if (!g_temporaryNames.empty()) {
-        std::string name = std::move(g_temporaryNames.front());
-        g_temporaryNames.pop_front();
-        return name;
+    if (FileHook* hook = g_hook.load(std::memory_order_acquire)) {
+        if (auto planted = hook->temporaryName()) return std::move(*planted);
     }
     constexpr std::string_view digits = "0123456789abcdef";
     std::string suffix(16, '0');
@@ -298,34 +290,6 @@ bool File::write(std::int64_t offset, std::span<const std::uint8_t> bytes) {
     return writeAll(handle_, offset, bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
 
-namespace testing {
+void setFileHook(FileHook* hook) { g_hook.store(hook, std::memory_order_release); }
 
-ScopedFailure::ScopedFailure(Op op) : op_(op) { ++g_failures[static_cast<std::size_t>(op)]; }
-ScopedFailure::~ScopedFailure() { --g_failures[static_cast<std::size_t>(op_)]; }
-bool failing(Op op) { return g_failures[static_cast<std::size_t>(op)] > 0; }
-
-ScopedTemporaryNames::ScopedTemporaryNames(std::vector<std::string> names) {
-    g_temporaryNames.assign(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
-}
-ScopedTemporaryNames::~ScopedTemporaryNames() { g_temporaryNames.clear(); }
-
-#ifdef _WIN32
-std::optional<Owner> ownerOf(const Path&) { return std::nullopt; }
-bool setOwner(const Path&, Owner) { return false; }
-bool makeFifo(const Path&) { return false; }
-bool privileged() { return false; }
-#else
-std::optional<Owner> ownerOf(const Path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return Owner{st.st_uid, st.st_gid};
-}
-bool setOwner(const Path& path, Owner owner) {
-    return ::lchown(path.c_str(), static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) == 0;
-}
-bool makeFifo(const Path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
-bool privileged() { return ::geteuid() == 0; }
-#endif
-
-}  // namespace testing
 }  // namespace fsl
