@@ -51,6 +51,16 @@ for preset in default asan; do
   phase "$preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
+  if [ "$preset" = default ]; then
+    # Fault injection and the tests' platform helpers live in the tests'
+    # own library; the shipped program must link none of them.
+    symbols=$(nm -C build/default/save-editor)
+    if leaked=$(grep -E 'fsl::testing|ScopedFailure|ScopedTemporaryNames|ownerOf|setOwner|makeFifo|privileged\(' <<<"$symbols"); then
+      echo "save-editor contains test-only code:" >&2
+      echo "$leaked" >&2
+      exit 1
+    fi
+  fi
   ctest --preset "$preset"
 done
 
