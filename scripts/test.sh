@@ -52,6 +52,16 @@ build_and_test() {
   phase "$1 build"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1"
+  if [ "$1" = default ]; then
+    # Fault injection and the tests' platform helpers live in the tests'
+    # own library; the shipped program must link none of them.
+    symbols=$(nm -C build/default/save-editor)
+    if leaked=$(grep -E 'fsl::testing|ScopedFailure|ScopedTemporaryNames|ownerOf|setOwner|makeFifo|privileged\(' <<<"$symbols"); then
+      echo "save-editor contains test-only code:" >&2
+      echo "$leaked" >&2
+      exit 1
+    fi
+  fi
   ctest --preset "$1"
 }
 build_and_test default

@@ -1,235 +1,28 @@
 #include "savefile/FileSystem.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
-#include <deque>
-#include <iterator>
 #include <random>
 #include <system_error>
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "savefile/FileHook.h"
+#include "savefile/FileSystemPlatform.h"
 
 namespace fsl {
+
+using namespace platform;
+
 namespace {
 
-using testing::Op;
+using Op = FileOp;
 
-constexpr std::size_t kOps = static_cast<std::size_t>(Op::List) + 1;
-std::array<int, kOps> g_failures{};
-std::deque<std::string> g_temporaryNames;
+std::atomic<FileHook*> g_hook{nullptr};
 
-bool fail(Op op) { return testing::failing(op); }
-
-// Why an opening failed: only a missing entry may be created, and only a
-// name already taken may be tried again under another.
-enum class Why { Opened, Missing, Taken, Refused };
-
-struct Opened {
-    int handle = -1;
-    std::int64_t size = 0;
-    Why why = Why::Refused;
-};
-
-enum class Access { Read, ReadWrite };
-
-#ifdef _WIN32
-
-Why whyFailed(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return Why::Missing;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS: return Why::Taken;
-        default: return Why::Refused;
-    }
+bool fail(Op op) {
+    FileHook* hook = g_hook.load(std::memory_order_acquire);
+    return hook && hook->fails(op);
 }
-
-// A disk file that is neither a folder nor a link or other reparse point,
-// asked of the handle itself.
-bool regularHandle(HANDLE h) {
-    if (GetFileType(h) != FILE_TYPE_DISK) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return false;
-    const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    return (info.dwFileAttributes & notPlain) == 0;
-}
-
-// The link itself is opened, never what it points at, and then refused.
-Opened openNative(const Path& path, Access access, DWORD disposition) {
-    const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    HANDLE h = CreateFileW(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {-1, 0, whyFailed(GetLastError())};
-    LARGE_INTEGER size{};
-    if (!regularHandle(h) || !GetFileSizeEx(h, &size)) {
-        CloseHandle(h);
-        return {};
-    }
-    const int flags = _O_BINARY | (access == Access::Read ? _O_RDONLY : _O_RDWR);
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
-    if (fd < 0) {
-        CloseHandle(h);
-        return {};
-    }
-    return {fd, size.QuadPart, Why::Opened};
-}
-
-Opened openRegular(const Path& path, Access access) { return openNative(path, access, OPEN_EXISTING); }
-
-Opened createNew(const Path& path) { return openNative(path, Access::ReadWrite, CREATE_NEW); }
-
-std::optional<std::int64_t> handleSize(int fd) {
-    const std::int64_t size = _filelengthi64(fd);
-    if (size < 0) return std::nullopt;
-    return size;
-}
-
-// One call moves at most what an int can count.
-constexpr std::int64_t kMaxChunk = 1 << 30;
-
-std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length) {
-    if (_lseeki64(fd, offset, SEEK_SET) != offset) return -1;
-    return _read(fd, to, static_cast<unsigned>(std::min(length, kMaxChunk)));
-}
-
-std::int64_t writeAt(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_t length) {
-    if (_lseeki64(fd, offset, SEEK_SET) != offset) return -1;
-    return _write(fd, from, static_cast<unsigned>(std::min(length, kMaxChunk)));
-}
-
-bool syncHandle(int fd) { return _commit(fd) == 0; }
-
-bool closeHandle(int fd) { return _close(fd) == 0; }
-
-// Windows has no owner or mode bits to carry over that a player's game depends on.
-bool adoptAttributes(int, const Path&, int) { return true; }
-
-// While another run replaces the same file, Windows refuses a second
-// replacement for a moment; a few short retries let both succeed.
-bool renameOver(const Path& from, const Path& to) {
-    constexpr DWORD kTries = 20;
-    for (DWORD i = 1;; ++i) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-        const DWORD error = GetLastError();
-        if (i == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) return false;
-        Sleep(i);
-    }
-}
-
-// MOVEFILE_WRITE_THROUGH has already made the new name durable.
-void syncFolder(const Path&) {}
-
-#else
-
-Why whyFailed(int error) {
-    switch (error) {
-        case ENOENT: return Why::Missing;
-        case EEXIST: return Why::Taken;
-        default: return Why::Refused;
-    }
-}
-
-// A FIFO would block the opening and a device would never end, so the
-// opening does not wait and the kind is asked of the handle, not the name.
-Opened checkRegular(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {};
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return {};
-    }
-    return {fd, static_cast<std::int64_t>(st.st_size), Why::Opened};
-}
-
-Opened openRegular(const Path& path, Access access) {
-    const int mode = access == Access::Read ? O_RDONLY : O_RDWR;
-    const int fd = ::open(path.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {-1, 0, whyFailed(errno)};
-    return checkRegular(fd);
-}
-
-// O_EXCL never follows a link and never opens what already stands there.
-Opened createNew(const Path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return {-1, 0, whyFailed(errno)};
-    return checkRegular(fd);
-}
-
-std::optional<std::int64_t> handleSize(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    return static_cast<std::int64_t>(st.st_size);
-}
-
-std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length) {
-    for (;;) {
-        const ssize_t got = ::pread(fd, to, static_cast<std::size_t>(length), static_cast<off_t>(offset));
-        if (got >= 0 || errno != EINTR) return got;
-    }
-}
-
-std::int64_t writeAt(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_t length) {
-    for (;;) {
-        const ssize_t put = ::pwrite(fd, from, static_cast<std::size_t>(length), static_cast<off_t>(offset));
-        if (put >= 0 || errno != EINTR) return put;
-    }
-}
-
-bool syncHandle(int fd) { return ::fsync(fd) == 0; }
-
-bool closeHandle(int fd) { return ::close(fd) == 0; }
-
-// The copy takes the place of the file it replaces, so the player's game must
-// be able to use it as before: same permission bits, and the same owner and
-// group where the process may give them. A new file takes the source's bits.
-// Only the permission bits travel: a copy never becomes set-user-ID.
-bool adoptAttributes(int temporary, const Path& replaced, int source) {
-    struct stat st {};
-    if (::lstat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (::fchown(temporary, st.st_uid, st.st_gid) != 0) {
-            if (errno != EPERM) return false;
-            // Not allowed to give the file away; the group alone may still be ours to set.
-            if (::fchown(temporary, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM) return false;
-        }
-    } else if (::fstat(source, &st) != 0) {
-        return false;
-    }
-    // Some file systems (FAT, NTFS mounts) refuse modes altogether.
-    return ::fchmod(temporary, st.st_mode & 0777) == 0 || errno == EPERM;
-}
-
-bool renameOver(const Path& from, const Path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
-
-// The rename is durable only once the folder that records it is on disk.
-void syncFolder(const Path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-#endif
 
 Opened openExistingRegular(const Path& path, Access access) {
     if (fail(Op::Open)) return {};
@@ -289,10 +82,8 @@ std::uint64_t freshNumber() {
 }
 
 std::string temporaryName(const Path& target) {
-    if (!g_temporaryNames.empty()) {
-        std::string name = std::move(g_temporaryNames.front());
-        g_temporaryNames.pop_front();
-        return name;
+    if (FileHook* hook = g_hook.load(std::memory_order_acquire)) {
+        if (auto planted = hook->temporaryName()) return std::move(*planted);
     }
     constexpr std::string_view digits = "0123456789abcdef";
     std::string suffix(16, '0');
@@ -499,34 +290,6 @@ bool File::write(std::int64_t offset, std::span<const std::uint8_t> bytes) {
     return writeAll(handle_, offset, bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
 
-namespace testing {
+void setFileHook(FileHook* hook) { g_hook.store(hook, std::memory_order_release); }
 
-ScopedFailure::ScopedFailure(Op op) : op_(op) { ++g_failures[static_cast<std::size_t>(op)]; }
-ScopedFailure::~ScopedFailure() { --g_failures[static_cast<std::size_t>(op_)]; }
-bool failing(Op op) { return g_failures[static_cast<std::size_t>(op)] > 0; }
-
-ScopedTemporaryNames::ScopedTemporaryNames(std::vector<std::string> names) {
-    g_temporaryNames.assign(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
-}
-ScopedTemporaryNames::~ScopedTemporaryNames() { g_temporaryNames.clear(); }
-
-#ifdef _WIN32
-std::optional<Owner> ownerOf(const Path&) { return std::nullopt; }
-bool setOwner(const Path&, Owner) { return false; }
-bool makeFifo(const Path&) { return false; }
-bool privileged() { return false; }
-#else
-std::optional<Owner> ownerOf(const Path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return Owner{st.st_uid, st.st_gid};
-}
-bool setOwner(const Path& path, Owner owner) {
-    return ::lchown(path.c_str(), static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) == 0;
-}
-bool makeFifo(const Path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
-bool privileged() { return ::geteuid() == 0; }
-#endif
-
-}  // namespace testing
 }  // namespace fsl

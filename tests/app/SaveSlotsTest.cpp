@@ -4,11 +4,11 @@
 #include <functional>
 #include <thread>
 
+#include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "SpecialFiles.h"
 #include "TempDir.h"
 #include "app/SaveSlots.h"
-#include "savefile/FileSystem.h"
 #include "savefile/Money.h"
 
 namespace fs = std::filesystem;

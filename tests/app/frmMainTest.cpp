@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "WindowTest.h"
 #include "app/SaveSlots.h"
 #include "app/frmMain.h"
-#include "savefile/FileSystem.h"
 
 namespace fs = std::filesystem;
 using Icon = Dialogs::Icon;

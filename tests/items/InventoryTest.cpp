@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "FileFaults.h"
 #include "InventorySave.h"
 #include "SaveBuilder.h"
 #include "TempDir.h"
 #include "app/SaveSlots.h"
 #include "items/Inventory.h"
-#include "savefile/FileSystem.h"
 
 namespace fs = std::filesystem;
 

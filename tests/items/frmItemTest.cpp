@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "FileFaults.h"
 #include "InventorySave.h"
 #include "SaveBuilder.h"
 #include "ScriptedDialogs.h"
@@ -20,7 +21,6 @@
 #include "items/CategoryPicker.h"
 #include "items/ItemCatalogue.h"
 #include "items/frmItem.h"
-#include "savefile/FileSystem.h"
 
 #ifdef __linux__
 #include <unistd.h>

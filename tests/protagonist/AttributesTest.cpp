@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "TempDir.h"
 #include "protagonist/Attributes.h"
-#include "savefile/FileSystem.h"
 
 namespace {
 

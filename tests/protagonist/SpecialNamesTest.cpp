@@ -2,10 +2,10 @@
 
 #include <set>
 
+#include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "TempDir.h"
 #include "protagonist/SpecialNames.h"
-#include "savefile/FileSystem.h"
 
 namespace {
 

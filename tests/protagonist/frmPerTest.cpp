@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "EditorTest.h"
+#include "FileFaults.h"
 #include "WindowTest.h"
 #include "app/frmMain.h"
 #include "protagonist/frmPer.h"
-#include "savefile/FileSystem.h"
 
 namespace fs = std::filesystem;
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "SpecialFiles.h"
 #include "TempDir.h"

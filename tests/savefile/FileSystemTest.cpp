@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "SpecialFiles.h"
 #include "TempDir.h"

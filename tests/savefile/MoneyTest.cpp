@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "TempDir.h"
 #include "app/SaveSlots.h"
-#include "savefile/FileSystem.h"
 #include "savefile/Money.h"
 
 namespace {

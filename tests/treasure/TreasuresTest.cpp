@@ -6,7 +6,7 @@
 #include "SaveBuilder.h"
 #include "items/ItemCatalogue.h"
 #include "TempDir.h"
-#include "savefile/FileSystem.h"
+#include "FileFaults.h"
 #include "savefile/SaveFile.h"
 #include "treasure/Treasures.h"
 

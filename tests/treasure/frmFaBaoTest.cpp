@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "WindowTest.h"
 #include "app/SaveSlots.h"
 #include "app/frmMain.h"
-#include "savefile/FileSystem.h"
 #include "treasure/frmFaBao.h"
 
 namespace fs = std::filesystem;

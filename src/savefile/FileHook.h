@@ -1,0 +1,38 @@
+#pragma once
+// The one seam the file layer leaves for tests: each operation asks the hook,
+// when one is set, whether to fail as a full disk, a missing permission or a
+// vanished folder would, and a replacement asks it for the name of its new
+// file. The program never sets one, so none of this does anything there; the
+// tests' side lives in tests/support/FileFaults.
+
+#include <optional>
+#include <string>
+
+namespace fsl {
+
+enum class FileOp {
+    CreateFolder,
+    Copy,
+    Rename,
+    Open,    // any opening, of an existing file or a new one
+    Write,
+    Create,  // making a new file only
+    List,    // listing a folder's entries
+};
+
+class FileHook {
+public:
+    // Whether this operation fails now.
+    [[nodiscard]] virtual bool fails(FileOp op) = 0;
+    // The name (in the same folder) to try first for the next new file beside
+    // a replaced one; nullopt for a fresh one.
+    [[nodiscard]] virtual std::optional<std::string> temporaryName() = 0;
+
+protected:
+    ~FileHook() = default;
+};
+
+// Null, the default, means no hook. The hook must outlive its setting.
+void setFileHook(FileHook* hook);
+
+}  // namespace fsl

@@ -1,0 +1,40 @@
+#pragma once
+// What FileSystem.cpp needs of the platform; FileSystemPosix.cpp and
+// FileSystemWindows.cpp each give it, and the build takes the one that fits.
+// Private to the file layer.
+
+#include <cstdint>
+
+#include "savefile/FileSystem.h"
+
+namespace fsl::platform {
+
+// Why an opening failed: only a missing entry may be created, and only a
+// name already taken may be tried again under another.
+enum class Why { Opened, Missing, Taken, Refused };
+
+struct Opened {
+    int handle = -1;
+    std::int64_t size = 0;
+    Why why = Why::Refused;
+};
+
+enum class Access { Read, ReadWrite };
+
+// An existing regular file; a link, folder, FIFO or device is refused.
+Opened openRegular(const Path& path, Access access);
+// A new file, never what already stands at the name.
+Opened createNew(const Path& path);
+std::optional<std::int64_t> handleSize(int fd);
+// One read or write, of up to `length` bytes; the count moved, or -1.
+std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length);
+std::int64_t writeAt(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_t length);
+bool syncHandle(int fd);
+bool closeHandle(int fd);
+// Gives the new file `temporary` what the file it replaces had (or, when
+// there is none, the source file).
+bool adoptAttributes(int temporary, const Path& replaced, int source);
+bool renameOver(const Path& from, const Path& to);
+void syncFolder(const Path& folder);
+
+}  // namespace fsl::platform

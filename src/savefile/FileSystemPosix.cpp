@@ -1,0 +1,105 @@
+// The file layer on POSIX systems.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "savefile/FileSystemPlatform.h"
+
+namespace fsl::platform {
+namespace {
+
+Why whyFailed(int error) {
+    switch (error) {
+        case ENOENT: return Why::Missing;
+        case EEXIST: return Why::Taken;
+        default: return Why::Refused;
+    }
+}
+
+// A FIFO would block the opening and a device would never end, so the
+// opening does not wait and the kind is asked of the handle, not the name.
+Opened checkRegular(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return {};
+    }
+    return {fd, static_cast<std::int64_t>(st.st_size), Why::Opened};
+}
+
+}  // namespace
+
+Opened openRegular(const Path& path, Access access) {
+    const int mode = access == Access::Read ? O_RDONLY : O_RDWR;
+    const int fd = ::open(path.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {-1, 0, whyFailed(errno)};
+    return checkRegular(fd);
+}
+
+// O_EXCL never follows a link and never opens what already stands there.
+Opened createNew(const Path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return {-1, 0, whyFailed(errno)};
+    return checkRegular(fd);
+}
+
+std::optional<std::int64_t> handleSize(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length) {
+    for (;;) {
+        const ssize_t got = ::pread(fd, to, static_cast<std::size_t>(length), static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+std::int64_t writeAt(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_t length) {
+    for (;;) {
+        const ssize_t put = ::pwrite(fd, from, static_cast<std::size_t>(length), static_cast<off_t>(offset));
+        if (put >= 0 || errno != EINTR) return put;
+    }
+}
+
+bool syncHandle(int fd) { return ::fsync(fd) == 0; }
+
+bool closeHandle(int fd) { return ::close(fd) == 0; }
+
+// The copy takes the place of the file it replaces, so the player's game must
+// be able to use it as before: same permission bits, and the same owner and
+// group where the process may give them. A new file takes the source's bits.
+// Only the permission bits travel: a copy never becomes set-user-ID.
+bool adoptAttributes(int temporary, const Path& replaced, int source) {
+    struct stat st {};
+    if (::lstat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::fchown(temporary, st.st_uid, st.st_gid) != 0) {
+            if (errno != EPERM) return false;
+            // Not allowed to give the file away; the group alone may still be ours to set.
+            if (::fchown(temporary, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM) return false;
+        }
+    } else if (::fstat(source, &st) != 0) {
+        return false;
+    }
+    // Some file systems (FAT, NTFS mounts) refuse modes altogether.
+    return ::fchmod(temporary, st.st_mode & 0777) == 0 || errno == EPERM;
+}
+
+bool renameOver(const Path& from, const Path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+// The rename is durable only once the folder that records it is on disk.
+void syncFolder(const Path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace fsl::platform

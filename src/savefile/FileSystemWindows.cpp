@@ -1,0 +1,107 @@
+// The file layer on Windows: wide names, handles asked what they are, and
+// replacing renames that wait out another run's.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "savefile/FileSystemPlatform.h"
+
+namespace fsl::platform {
+namespace {
+
+Why whyFailed(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return Why::Missing;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return Why::Taken;
+        default: return Why::Refused;
+    }
+}
+
+// A disk file that is neither a folder nor a link or other reparse point,
+// asked of the handle itself.
+bool regularHandle(HANDLE h) {
+    if (GetFileType(h) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    return (info.dwFileAttributes & notPlain) == 0;
+}
+
+// The link itself is opened, never what it points at, and then refused.
+Opened openNative(const Path& path, Access access, DWORD disposition) {
+    const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    HANDLE h = CreateFileW(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {-1, 0, whyFailed(GetLastError())};
+    LARGE_INTEGER size{};
+    if (!regularHandle(h) || !GetFileSizeEx(h, &size)) {
+        CloseHandle(h);
+        return {};
+    }
+    const int flags = _O_BINARY | (access == Access::Read ? _O_RDONLY : _O_RDWR);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+    if (fd < 0) {
+        CloseHandle(h);
+        return {};
+    }
+    return {fd, size.QuadPart, Why::Opened};
+}
+
+}  // namespace
+
+Opened openRegular(const Path& path, Access access) { return openNative(path, access, OPEN_EXISTING); }
+
+Opened createNew(const Path& path) { return openNative(path, Access::ReadWrite, CREATE_NEW); }
+
+std::optional<std::int64_t> handleSize(int fd) {
+    const std::int64_t size = _filelengthi64(fd);
+    if (size < 0) return std::nullopt;
+    return size;
+}
+
+// One call moves at most what an int can count.
+constexpr std::int64_t kMaxChunk = 1 << 30;
+
+std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length) {
+    if (_lseeki64(fd, offset, SEEK_SET) != offset) return -1;
+    return _read(fd, to, static_cast<unsigned>(std::min(length, kMaxChunk)));
+}
+
+std::int64_t writeAt(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_t length) {
+    if (_lseeki64(fd, offset, SEEK_SET) != offset) return -1;
+    return _write(fd, from, static_cast<unsigned>(std::min(length, kMaxChunk)));
+}
+
+bool syncHandle(int fd) { return _commit(fd) == 0; }
+
+bool closeHandle(int fd) { return _close(fd) == 0; }
+
+// Windows has no owner or mode bits to carry over that a player's game depends on.
+bool adoptAttributes(int, const Path&, int) { return true; }
+
+// While another run replaces the same file, Windows refuses a second
+// replacement for a moment; a few short retries let both succeed.
+bool renameOver(const Path& from, const Path& to) {
+    constexpr DWORD kTries = 20;
+    for (DWORD i = 1;; ++i) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if (i == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) return false;
+        Sleep(i);
+    }
+}
+
+// MOVEFILE_WRITE_THROUGH has already made the new name durable.
+void syncFolder(const Path&) {}
+
+}  // namespace fsl::platform
