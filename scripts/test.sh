@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: a short run of each fuzz target, the
 # core's tests built for Windows under Wine, the Windows program built as its
 # portable folder and tried under Wine, then the whole suite in a normal build
-# and again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# (and typing into its real window on a virtual display) and again with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -52,6 +53,7 @@ for preset in default asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
+  if [ "$preset" = default ]; then scripts/typing-check.sh; fi
 done
 
 # The installed tree and the Debian package of the default build.

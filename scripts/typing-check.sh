@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Types a game folder into the folder box of the real window on a virtual
-# display (with a window manager), with real key events, 20 times, pastes it
-# once, and reads the box back after each: it must hold exactly the folder,
-# whatever the completion list does meanwhile. The folder's parent has
-# sibling folders, so the list opens while typing. Then one click on 检查,
-# with the list open, must check the folder. Screenshots land in
-# build/typing-check/. Usage: typing-check.sh [PROGRAM]
+# display (Xvfb with openbox), with real key events at several speeds, 20
+# times, pastes it once, and reads the box back after each: it must hold
+# exactly the folder, whatever the completion list does meanwhile. The
+# folder's parent has sibling folders, so the list opens and changes while
+# typing. Then one click on 检查, with the list open, must check the folder.
+# Screenshots land in build/typing-check/. Takes about 25 s.
+# Usage: typing-check.sh [PROGRAM]   (default: the default build's program)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/default/save-editor}")
@@ -41,6 +42,18 @@ openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 
 pids+=($!)
 for _ in $(seq 50); do [ -e "$work/wm-ready" ] && break; sleep 0.1; done
 [ -e "$work/wm-ready" ] || fail "the window manager did not start"
+
+# xdotool types a character missing from the keymap by binding it to a spare
+# key for a moment; a program reading the keymap after the next rebinding
+# then sees another character or none, whatever it does. Bind each one to a
+# key of its own beforehand, as a keyboard layout would: the keys typed stay
+# real key events, and any loss left is the program's.
+spare=($(xmodmap -pke | awk 'NF == 3 && $2 > 8 {print $2}'))
+n=0
+for c in $(printf '%s' "$folder" | grep -o '[^ -~]' | sort -u); do
+  xmodmap -e "keycode ${spare[n]} = $(printf 'U%04X' "'$c")"
+  n=$((n + 1))
+done
 
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
@@ -85,8 +98,8 @@ check_box() {  # check_box WHAT: the box must hold the folder
     echo "$1: the box held \"$held\"" >&2
   fi
 }
-# Fast and slow typists alike.
-delays=(12 1 40 5)
+# Fast and slow typists alike, and faster than anyone.
+delays=(12 0 1 5 30)
 started=$(date +%s)
 for i in $(seq "$tries"); do
   hold "-"
@@ -103,6 +116,8 @@ check_box "pasted"
 hold "$folder"
 xdotool key ctrl+a BackSpace ctrl+v
 sleep 0.5
+xdotool key Down Up  # the highlight there and back: the box keeps what was pasted
+sleep 0.2
 "$grab" "$shots/list-open.png"
 
 click $(at 3780 120 900 300)  # cmdTest
