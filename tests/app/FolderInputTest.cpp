@@ -1,9 +1,9 @@
 // Folder completion, drops on the main window, and the folder given at start-up.
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QInputMethodEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
