@@ -1,11 +1,11 @@
-// Typing into the folder box while its completer lists a large folder: the
+// Typing into the folder box while its completion lists a large folder: the
 // worst wait for one keystroke (its events handled, plus whatever the listing
 // hands the window meanwhile) should stay far below what a typist notices,
 // and near the same box without completion.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCompleter>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -77,7 +77,8 @@ void TypeIntoFolderBox(benchmark::State& state) {
         QApplication::setActiveWindow(&window);
         box->setFocus();
         worst = std::max(worst, worstKeyMs(box, path));
-        if (completion && (!box->completer() || box->completer()->completionCount() != 1))
+        auto* list = window.findChild<QAbstractItemView*>(QStringLiteral("lstPath"));
+        if (completion && (!list || !list->isVisible() || list->model()->rowCount() != 1))
             state.SkipWithError("the folder typed was not offered");
     }
     state.counters["worst_key_ms"] = worst;

@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: a short run of each fuzz target, the
 # core's tests built for Windows under Wine, the Windows program built as its
 # portable folder and tried under Wine, then the whole suite in a normal build
-# (which is also built once with Unix Makefiles) and again with
+# (which is also built once with Unix Makefiles, and typed into in its real
+# window on a virtual display) and again with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,6 +66,8 @@ build_and_test() {
   ctest --preset "$1"
 }
 build_and_test default
+phase "typing into the real window"
+scripts/typing-check.sh
 
 # The presets use Ninja, which makes a custom command's output folder by
 # itself; CMake's default generator does not. Built once with Unix Makefiles

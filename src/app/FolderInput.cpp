@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractListModel>
-#include <QCompleter>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
@@ -29,139 +31,298 @@ namespace {
 constexpr int kCompletionRows = 7;
 constexpr int kPathRole = Qt::UserRole;
 
-// The subfolders of one folder: their names as the list shows them and their
-// paths as the box takes them, sorted alike without regard to letter case.
+// The subfolders of one folder, sorted without regard to letter case. Their
+// paths, as the box takes them, are the folder as typed and a name.
 struct Listing {
+    QString folder;
     QStringList names;
-    QStringList paths;
 };
 
-class ListingModel final : public QAbstractListModel {
+// The subfolders whose paths start with what is in the box, in listing order.
+class MatchModel final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void show(Listing listing) {
+    void setListing(Listing listing) {
         beginResetModel();
         listing_ = std::move(listing);
+        rows_.clear();
+        typed_ = QString();
+        endResetModel();
+    }
+    // A reset loses the highlight, so only when the matches change.
+    void match(const QString& typed) {
+        if (typed == typed_ && !typed_.isNull()) return;
+        std::vector<int> rows;
+        if (typed.startsWith(listing_.folder)) {
+            const QStringView rest = QStringView(typed).mid(listing_.folder.size());
+            auto keep = [&](int i) {
+                if (QStringView(listing_.names[i]).startsWith(rest, Qt::CaseInsensitive)) rows.push_back(i);
+            };
+            // Typing on only narrows the matches already found.
+            if (!typed_.isNull() && typed.startsWith(typed_) && typed_.startsWith(listing_.folder)) {
+                for (int i : rows_) keep(i);
+            } else {
+                for (int i = 0; i < listing_.names.size(); ++i) keep(i);
+            }
+        }
+        typed_ = typed;
+        if (rows == rows_) return;
+        beginResetModel();
+        rows_ = std::move(rows);
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(listing_.names.size());
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
-        if (role == Qt::DisplayRole) return listing_.names[index.row()];
-        if (role == kPathRole || role == Qt::EditRole) return listing_.paths[index.row()];
+        const QString& name = listing_.names[rows_[static_cast<std::size_t>(index.row())]];
+        if (role == Qt::DisplayRole) return name;
+        if (role == kPathRole) return listing_.folder + name;
         return {};
     }
 
 private:
     Listing listing_;
+    std::vector<int> rows_;
+    QString typed_;  // what the rows match; null: match anew
 };
 
 // `folder` is the typed text up to its last separator, kept as typed so that
 // the paths offered start with exactly what is in the box. Gives up, with
 // nothing, once `stale` says a newer folder has been typed.
 Listing listSubfolders(const QString& folder, const std::function<bool()>& stale) {
-    std::vector<std::pair<QString, QString>> found;  // name, path
+    Listing listing{folder, {}};
     QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
-        if (found.size() % 256 == 0 && stale()) return {};
+        if (listing.names.size() % 256 == 0 && stale()) return {};
         it.next();
-        found.emplace_back(it.fileName(), folder + it.fileName());
+        listing.names << it.fileName();
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
-    });
-    Listing listing;
-    listing.names.reserve(static_cast<qsizetype>(found.size()));
-    listing.paths.reserve(static_cast<qsizetype>(found.size()));
-    for (auto& [name, path] : found) {
-        listing.names << std::move(name);
-        listing.paths << std::move(path);
-    }
+    std::sort(listing.names.begin(), listing.names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return listing;
 }
 
-// Built at the first keystroke, so nothing is read from disk at start-up.
-// Folders are listed on a thread of its own, so typing never waits for a
-// large or slow folder; the list shows when the listing is done.
-class FolderCompleter final : public QCompleter {
+// Tells of every widget pressed with the mouse, anywhere in the program, while it watches.
+class PressWatch final : public QObject {
 public:
-    explicit FolderCompleter(QLineEdit* box)
-        : QCompleter(box), box_(box), model_(new ListingModel(this)), worker_(std::make_unique<QObject>()) {
-        setModel(model_);
-        setCompletionRole(kPathRole);
-        setModelSorting(QCompleter::CaseInsensitivelySortedModel);
-        setCaseSensitivity(Qt::CaseInsensitive);
-        setMaxVisibleItems(kCompletionRows);
-        if (auto* list = qobject_cast<QListView*>(popup())) list->setUniformItemSizes(true);
-        box->installEventFilter(this);
-        worker_->moveToThread(&thread_);
-        thread_.start();
+    explicit PressWatch(std::function<void(QWidget*)> pressed) : pressed_(std::move(pressed)) {}
+    void watch(bool on) {
+        if (on) qApp->installEventFilter(this);
+        else qApp->removeEventFilter(this);
     }
-    ~FolderCompleter() override {
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            if (auto* widget = qobject_cast<QWidget*>(watched)) pressed_(widget);
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> pressed_;
+};
+
+QString folderOf(const QString& typed) {
+    return typed.left(QDir::fromNativeSeparators(typed).lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The matching subfolders, in a list laid over the window just under the
+// box. The list is a plain child of the window, never a popup or a window of
+// its own: it cannot take the keyboard focus, grab the mouse or activate, so
+// every key and input-method text goes on reaching the box, and a click
+// elsewhere lands where it is aimed. The box's own keys work the list.
+// Nothing is read from disk before the first keystroke. Folders are listed on
+// a thread of their own, so typing never waits for a large or slow folder;
+// the list shows when the listing is done.
+class FolderList final : public QObject {
+public:
+    explicit FolderList(QLineEdit* box)
+        : QObject(box),
+          box_(box),
+          window_(box->window()),
+          model_(new MatchModel(this)),
+          view_(new QListView(box->window())),
+          worker_(std::make_unique<QObject>()) {
+        view_->setObjectName(QStringLiteral("lstPath"));
+        view_->setAccessibleName(box->accessibleName() + QStringLiteral(" 子文件夹"));
+        view_->setModel(model_);
+        view_->setUniformItemSizes(true);
+        view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view_->setSelectionMode(QAbstractItemView::SingleSelection);
+        view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        for (QWidget* part : {static_cast<QWidget*>(view_), view_->viewport(),
+                              static_cast<QWidget*>(view_->verticalScrollBar())})
+            part->setFocusPolicy(Qt::NoFocus);
+        view_->hide();
+        connect(view_, &QListView::clicked, this, &FolderList::take);
+        connect(box, &QLineEdit::textEdited, this, &FolderList::follow);
+        connect(box, &QLineEdit::textChanged, this, &FolderList::textChanged);
+        box->installEventFilter(this);
+        window_->installEventFilter(this);
+        worker_->moveToThread(&thread_);
+    }
+    ~FolderList() override {
         ++*latest_;
         thread_.quit();
         thread_.wait();
+        delete view_.data();
     }
-    FolderCompleter(const FolderCompleter&) = delete;
-    FolderCompleter& operator=(const FolderCompleter&) = delete;
+    FolderList(const FolderList&) = delete;
+    FolderList& operator=(const FolderList&) = delete;
 
-    // Lists the folder being typed in whenever it changes.
+    // Typing opens the list on what matches, and lists the folder being
+    // typed in whenever it changes.
     void follow(const QString& typed) {
-        const QString folder = typed.left(QDir::fromNativeSeparators(typed).lastIndexOf(QLatin1Char('/')) + 1);
-        if (folder == folder_) return;
-        folder_ = folder;
-        model_->show({});
-        if (folder.isEmpty()) return;
+        wanted_ = true;
+        const QString folder = folderOf(typed);
+        if (folder != folder_) {
+            folder_ = folder;
+            model_->setListing({});
+            if (!folder.isEmpty()) list(folder);
+        }
+        refresh();
+    }
+
+    // Text put into the box by other means (a drop) keeps the list in step.
+    void textChanged(const QString& text) {
+        if (folderOf(text) != folder_) close();
+        else if (isOpen()) refresh();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::ShortcutOverride:
+                // While the list is open, Esc closes the list rather than the window.
+                if (watched == box_ && isOpen() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                    event->accept();
+                    return true;
+                }
+                return false;
+            case QEvent::KeyPress: return watched == box_ && keyPressed(*static_cast<QKeyEvent*>(event));
+            // Leaving the box or the window, or moving it, closes the list.
+            case QEvent::FocusOut:
+            case QEvent::WindowDeactivate:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Hide: close(); return false;
+            default: return false;
+        }
+    }
+
+private:
+    void list(const QString& folder) {
+        if (!thread_.isRunning()) thread_.start();
         const quint64 request = ++*latest_;
         QMetaObject::invokeMethod(worker_.get(), [this, folder, request, latest = latest_] {
             Listing listing = listSubfolders(folder, [&] { return *latest != request; });
             if (*latest != request) return;
             QMetaObject::invokeMethod(this, [this, request, listing = std::move(listing)]() mutable {
-                if (*latest_ == request) showListing(std::move(listing));
+                if (*latest_ != request) return;
+                model_->setListing(std::move(listing));
+                refresh();
             });
         });
     }
 
-protected:
-    // While the list is open, Esc closes the list rather than the window, and
-    // Enter takes the highlighted folder without checking it yet.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return QCompleter::eventFilter(watched, event);
-        const auto& key = *static_cast<QKeyEvent*>(event);
-        if (popup()->isVisible()) {
-            if (type == QEvent::ShortcutOverride && key.key() == Qt::Key_Escape) {
-                event->accept();
-                return true;
-            }
-            if (type == QEvent::KeyPress && watched == popup() && takeHighlighted(key)) return true;
+    // Shows what matches the box, when wanted; while nothing does (or the
+    // listing is still on its way), the list is out of sight.
+    void refresh() {
+        if (!view_) return;
+        model_->match(box_->text());
+        const int rows = model_->rowCount();
+        if (rows == 0 || !wanted_ || !box_->hasFocus() || !window_->isActiveWindow()) {
+            setShown(false);
+            return;
         }
-        return QCompleter::eventFilter(watched, event);
+        // Every property the box's, not the item views' own font (Wine gives
+        // those the system's icon title font, which may lack Chinese).
+        QFont font = box_->font();
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        view_->setFont(font);
+        const QPoint under = box_->mapTo(window_, QPoint(0, box_->height()));
+        const int frame = 2 * view_->frameWidth();
+        const int rowHeight = std::max(1, view_->sizeHintForRow(0));
+        const int room = std::max(1, (window_->height() - under.y() - frame) / rowHeight);
+        view_->setGeometry(under.x(), under.y(), box_->width(), std::min({rows, kCompletionRows, room}) * rowHeight + frame);
+        view_->raise();
+        setShown(true);
     }
 
-private:
-    void showListing(Listing listing) {
-        model_->show(std::move(listing));
-        if (!box_->hasFocus()) return;
-        setCompletionPrefix(box_->text());
-        complete();
+    bool isOpen() const { return view_ && view_->isVisible(); }
+
+    // Closed, it stays so until the next keystroke in the box.
+    void close() {
+        wanted_ = false;
+        setShown(false);
     }
 
-    bool takeHighlighted(const QKeyEvent& key) {
-        if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
-        const QModelIndex current = popup()->currentIndex();
-        if (!current.isValid()) return false;
-        popup()->hide();
-        box_->setText(current.data(kPathRole).toString());
-        return true;
+    void setShown(bool shown) {
+        if (!view_ || view_->isVisible() == shown) return;
+        view_->setVisible(shown);
+        pressWatch_.watch(shown);
+    }
+
+    // Up, Down, Page Up and Page Down move the highlight, Enter takes it, Esc
+    // closes the list; with no highlight, Enter checks as if there were no list.
+    bool keyPressed(const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        if (!isOpen()) {
+            if (key.key() != Qt::Key_Down) return false;
+            follow(box_->text());  // Down opens a closed list again
+            return isOpen();
+        }
+        const int rows = model_->rowCount();
+        const int page = std::max(1, view_->viewport()->height() / std::max(1, view_->sizeHintForRow(0)));
+        const int current = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
+        switch (key.key()) {
+            case Qt::Key_Escape: close(); return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (current >= 0) {
+                    take(view_->currentIndex());
+                    return true;
+                }
+                close();
+                return false;
+            // Past either end, the highlight goes back to none: the folder as typed.
+            case Qt::Key_Down: highlight(current + 1 < rows ? current + 1 : -1); return true;
+            case Qt::Key_Up: highlight(current < 0 ? rows - 1 : current - 1); return true;
+            case Qt::Key_PageDown: highlight(std::min(current + page, rows - 1)); return true;
+            case Qt::Key_PageUp: highlight(std::max(current - page, 0)); return true;
+            default: return false;
+        }
+    }
+
+    void highlight(int row) {
+        if (row < 0) {
+            view_->setCurrentIndex({});
+            view_->clearSelection();
+            return;
+        }
+        view_->setCurrentIndex(model_->index(row, 0));
+        view_->scrollTo(view_->currentIndex());
+    }
+
+    void take(const QModelIndex& index) {
+        const QString path = index.data(kPathRole).toString();
+        close();
+        box_->setText(path);
     }
 
     QLineEdit* box_;
-    ListingModel* model_;
+    QWidget* window_;
+    MatchModel* model_;
+    QPointer<QListView> view_;
     QString folder_;
+    bool wanted_ = false;  // typed into since the list was last closed
+    // A press anywhere but on the list or the box closes the list, and goes on.
+    PressWatch pressWatch_{[this](QWidget* pressed) {
+        if (view_ && pressed != box_ && pressed != view_ && !view_->isAncestorOf(pressed)) close();
+    }};
     // Each listing asked for gets the next number; a listing whose number is
     // no longer the latest is dropped, or stopped where it is.
     std::shared_ptr<std::atomic<quint64>> latest_ = std::make_shared<std::atomic<quint64>>(0);
@@ -218,14 +379,7 @@ QString folderText(const QString& path) {
 }
 
 void attach(QWidget* window, QLineEdit* box) {
-    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& typed) {
-        auto* completer = dynamic_cast<FolderCompleter*>(box->completer());
-        if (!completer) {
-            completer = new FolderCompleter(box);
-            box->setCompleter(completer);
-        }
-        completer->follow(typed);
-    });
+    new FolderList(box);
     auto* filler = new DropFiller(window, box);
     window->setAcceptDrops(true);
     window->installEventFilter(filler);

@@ -3,6 +3,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "SaveBuilder.h"
 #include "ScriptedDialogs.h"
@@ -33,38 +35,56 @@ protected:
     ScriptedDialogs dialogs;
     std::unique_ptr<frmMain> w;
 
-    void SetUp() override {
+    void SetUp() override { openWindow(); }
+
+    void openWindow() {
         w = std::make_unique<frmMain>(std::make_shared<Session>(), dialogs);
         w->show();
         QApplication::setActiveWindow(w.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     }
 
-    // The completions the popup offers once it has appeared.
+    // The list of completions under the folder box.
+    QAbstractItemView* list() { return w->findChild<QAbstractItemView*>(QStringLiteral("lstPath")); }
+
+    // The completions the list offers once it has appeared.
     QStringList offered() {
-        QCompleter* completer = w->txtPath->completer();
-        if (!completer || !QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 5000)) return {};
+        QAbstractItemView* view = list();
+        if (!view || !QTest::qWaitFor([&] { return view->isVisible(); }, 5000)) return {};
         QStringList names;
-        QAbstractItemModel* model = completer->completionModel();
+        QAbstractItemModel* model = view->model();
         for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, 0).data().toString();
         names.sort(Qt::CaseInsensitive);
         return names;
     }
+
+    // Types `text` into the folder box and waits for the list to offer `names`.
+    void openOn(const QString& text, const QStringList& names) {
+        retype(w->txtPath, text);
+        ASSERT_EQ(offered(), names) << text.toStdString();
+    }
+
+    int highlighted() {
+        const QModelIndex current = list()->currentIndex();
+        return current.isValid() ? current.row() : -1;
+    }
 };
 
 TEST_F(FolderInput, TypingCompletesFolderNamesOnly) {
-    EXPECT_EQ(w->txtPath->completer(), nullptr) << "nothing is read from disk before the user types";
+    ASSERT_NE(list(), nullptr);
+    EXPECT_FALSE(list()->isVisible());
+    EXPECT_EQ(list()->model()->rowCount(), 0) << "nothing is read from disk before the user types";
     for (const char* name : {"alpha", "Alpine", ".alter", "beta"}) fs::create_directory(dir.path() / name);
     touch(dir.path() / "alps.txt");
     fs::create_directory(dir.path() / "alpha" / "Save");
 
     retype(w->txtPath, plainOf(dir.path()) + QStringLiteral("/al"));
     EXPECT_EQ(offered(), (QStringList{"alpha", "Alpine"})) << "files and unmatched folders are left out";
+    EXPECT_EQ(w->txtPath->completer(), nullptr) << "no completer popup, which would take the keys";
 
-    QWidget* popup = w->txtPath->completer()->popup();
-    QTest::keyClick(popup, Qt::Key_Down);
-    QTest::keyClick(popup, Qt::Key_Return);
-    EXPECT_FALSE(popup->isVisible());
+    QTest::keyClick(w->txtPath, Qt::Key_Down);
+    QTest::keyClick(w->txtPath, Qt::Key_Return);
+    EXPECT_FALSE(list()->isVisible());
     EXPECT_EQ(QDir::fromNativeSeparators(w->txtPath->text()), plainOf(dir.path() / "alpha"));
     EXPECT_TRUE(dialogs.messages().empty()) << "Enter on a completion takes it; the next Enter checks";
     QTest::keyClick(w->txtPath, Qt::Key_Return);
@@ -80,13 +100,11 @@ TEST_F(FolderInput, TypingCompletesFolderNamesOnly) {
 
 TEST_F(FolderInput, TypingOnAfterTheListClosesKeepsEveryCharacter) {
     fs::create_directory(dir.path() / "alpha");
-    retype(w->txtPath, plainOf(dir.path()) + QStringLiteral("/a"));
-    ASSERT_EQ(offered(), (QStringList{"alpha"}));
-    // While the list is open it has the keys; once nothing matches it closes
-    // and hands the focus back to the box, which must not select its text.
-    QWidget* popup = w->txtPath->completer()->popup();
-    QTest::keyClicks(popup, QStringLiteral("x"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 5000));
+    openOn(plainOf(dir.path()) + QStringLiteral("/a"), {"alpha"});
+    // Once nothing matches the list closes; the box, which kept the focus
+    // throughout, must not select its text.
+    QTest::keyClicks(w->txtPath, QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list()->isVisible(); }, 5000));
     QApplication::processEvents();
     QTest::keyClicks(w->txtPath, QStringLiteral("yz"));
     EXPECT_EQ(w->txtPath->text(), plainOf(dir.path()) + QStringLiteral("/axyz"));
@@ -94,14 +112,172 @@ TEST_F(FolderInput, TypingOnAfterTheListClosesKeepsEveryCharacter) {
 
 TEST_F(FolderInput, EscapeClosesTheCompletionsNotTheWindow) {
     fs::create_directory(dir.path() / "alpha");
-    retype(w->txtPath, plainOf(dir.path()) + QStringLiteral("/a"));
-    ASSERT_EQ(offered(), (QStringList{"alpha"}));
-    QTest::keyClick(w->txtPath->completer()->popup(), Qt::Key_Escape);
-    EXPECT_FALSE(w->txtPath->completer()->popup()->isVisible());
+    openOn(plainOf(dir.path()) + QStringLiteral("/a"), {"alpha"});
+    QTest::keyClick(w->txtPath, Qt::Key_Escape);
+    EXPECT_FALSE(list()->isVisible());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->txtPath->text(), plainOf(dir.path()) + QStringLiteral("/a"));
     QTest::keyClick(w->txtPath, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible()) << "with the list closed, Esc presses 退出 as before";
+}
+
+TEST_F(FolderInput, TheListShowsUnderTheBoxWithoutTakingTheFocusAndTakesAClickedRow) {
+    for (const char* name : {"alpha", "alps"}) fs::create_directory(dir.path() / name);
+    openOn(plainOf(dir.path()) + QStringLiteral("/al"), {"alpha", "alps"});
+    QAbstractItemView* view = list();
+    EXPECT_EQ(QApplication::focusWidget(), w->txtPath);
+    EXPECT_EQ(QApplication::activeWindow(), w.get());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a popup would take the keyboard and the mouse";
+    EXPECT_EQ(view->window(), w.get()) << "no window of its own to activate";
+    const QRect box(w->txtPath->mapTo(w.get(), QPoint(0, 0)), w->txtPath->size());
+    EXPECT_EQ(view->geometry().topLeft(), box.bottomLeft() + QPoint(0, 1));
+    EXPECT_EQ(view->width(), box.width());
+    EXPECT_TRUE(view->accessibleName().startsWith(w->labPath->text()));
+
+    const QRect row = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(w->txtPath->text(), plainOf(dir.path() / "alps"));
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w->txtPath);
+    EXPECT_TRUE(dialogs.messages().empty()) << "a click takes the folder; the check waits";
+}
+
+TEST_F(FolderInput, KeysAndInputMethodTextReachTheBoxWhileTheListOpensAndChanges) {
+    fs::create_directories(dir.path() / "alpha" / "仙剑 目录");
+    fs::create_directories(dir.path() / "alpha" / "仙境");
+    fs::create_directory(dir.path() / "alpine");
+    openOn(plainOf(dir.path()) + QStringLiteral("/a"), {"alpha", "alpine"});
+    QString expected = w->txtPath->text();
+    auto typed = [&](const QString& text) {
+        typeText(w->txtPath, text);
+        expected += text;
+        QApplication::processEvents();  // the listings in between arrive
+    };
+    auto composed = [&](const QString& preedit, const QString& commit) {
+        QInputMethodEvent composing(preedit, {});
+        QApplication::sendEvent(w->txtPath, &composing);
+        QInputMethodEvent committed;
+        committed.setCommitString(commit);
+        QApplication::sendEvent(w->txtPath, &committed);
+        expected += commit;
+        QApplication::processEvents();
+    };
+    typed(QStringLiteral("lph"));
+    EXPECT_EQ(offered(), (QStringList{"alpha"}));
+    typed(QStringLiteral("a/"));  // a new folder is listed while the typing goes on
+    composed(QStringLiteral("xian"), QStringLiteral("仙"));
+    EXPECT_EQ(offered(), (QStringList{"仙剑 目录", "仙境"}));
+    composed(QStringLiteral("jian"), QStringLiteral("剑"));
+    typed(QStringLiteral(" 目"));
+    EXPECT_EQ(offered(), (QStringList{"仙剑 目录"}));
+    typed(QStringLiteral("录x"));  // nothing matches: the list closes
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list()->isVisible(); }, 5000));
+    EXPECT_EQ(w->txtPath->text(), expected);
+    QTest::keyClick(w->txtPath, Qt::Key_Backspace);  // and opens again
+    expected.chop(1);
+    EXPECT_EQ(offered(), (QStringList{"仙剑 目录"}));
+    EXPECT_EQ(w->txtPath->text(), expected);
+    EXPECT_EQ(expected, plainOf(dir.path() / "alpha" / "仙剑 目录"));
+    EXPECT_EQ(QApplication::focusWidget(), w->txtPath);
+}
+
+TEST_F(FolderInput, ArrowsAndPagesMoveTheHighlightAndEnterTakesItOrChecks) {
+    for (int i = 0; i < 10; ++i) fs::create_directory(dir.path() / ("d" + std::to_string(i)));
+    struct Case {
+        const char* what;
+        std::vector<Qt::Key> keys;
+        int highlighted;  // -1: none, so Enter checks the folder as typed
+    };
+    const Case cases[] = {
+        {"Down: the first", {Qt::Key_Down}, 0},
+        {"Down twice", {Qt::Key_Down, Qt::Key_Down}, 1},
+        {"Up: the last", {Qt::Key_Up}, 9},
+        {"Up past the first: none", {Qt::Key_Down, Qt::Key_Up}, -1},
+        {"Down past the last: none", {Qt::Key_Up, Qt::Key_Down}, -1},
+        {"Page Down: a list's height on", {Qt::Key_PageDown}, 6},
+        {"Page Down stops at the last", {Qt::Key_PageDown, Qt::Key_PageDown}, 9},
+        {"Page Up stops at the first", {Qt::Key_PageDown, Qt::Key_PageUp}, 0},
+        {"nothing", {}, -1},
+    };
+    const QString typed = plainOf(dir.path()) + QStringLiteral("/d");
+    for (const Case& c : cases) {
+        dialogs.clear();
+        openOn(typed, {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9"});
+        for (Qt::Key key : c.keys) QTest::keyClick(w->txtPath, key);
+        EXPECT_EQ(highlighted(), c.highlighted) << c.what;
+        EXPECT_EQ(w->txtPath->text(), typed) << c.what << ": moving the highlight leaves the box alone";
+        QTest::keyClick(w->txtPath, Qt::Key_Return);
+        EXPECT_FALSE(list()->isVisible()) << c.what;
+        if (c.highlighted >= 0) {
+            EXPECT_EQ(w->txtPath->text(), plainOf(dir.path() / ("d" + std::to_string(c.highlighted)))) << c.what;
+            EXPECT_TRUE(dialogs.messages().empty()) << c.what;
+        } else {
+            EXPECT_EQ(w->txtPath->text(), typed) << c.what;
+            EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("未找到存档文件目录！请确认路径是否正确。"))})
+                << c.what << ": with nothing highlighted, Enter checks";
+        }
+        EXPECT_TRUE(w->isVisible()) << c.what;
+    }
+}
+
+TEST_F(FolderInput, OneClickOnCheckWithTheListOpenChecksOnce) {
+    fs::create_directories(dir.path() / "game" / "Save");
+    fs::create_directory(dir.path() / "game2");
+    openOn(plainOf(dir.path() / "game"), {"game", "game2"});
+    QTest::mouseClick(w->cmdTest, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), std::vector{info(QStringLiteral("路径正确！"))});
+    EXPECT_FALSE(list()->isVisible());
+    EXPECT_EQ(w->txtPath->text(), plainOf(dir.path() / "game"));
+}
+
+TEST_F(FolderInput, TheListClosesWhenTheBoxOrTheWindowIsLeft) {
+    fs::create_directory(dir.path() / "alpha");
+    QWidget other;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a click on another box", [&] { QTest::mouseClick(w->txtMoney, Qt::LeftButton); }},
+        {"a click on a label", [&] { QTest::mouseClick(w->labNum, Qt::LeftButton); }},
+        {"Tab", [&] { QTest::keyClick(w->txtPath, Qt::Key_Tab); }},
+        {"the window moved", [&] { w->move(w->pos() + QPoint(20, 10)); }},
+        {"the window hidden and shown again", [&] {
+             w->hide();
+             w->show();
+         }},
+        // Last: the other window's activation may still be under way.
+        {"another window activated",
+         [&] {
+             other.show();
+             QApplication::setActiveWindow(&other);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isActiveWindow(); }, 5000));
+         }},
+    };
+    const QString typed = plainOf(dir.path()) + QStringLiteral("/a");
+    for (const Case& c : cases) {
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get())) << c.what;
+        openOn(typed, {"alpha"});
+        c.act();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list()->isVisible(); }, 5000)) << c.what;
+        EXPECT_EQ(w->txtPath->text(), typed) << c.what;
+    }
+}
+
+TEST_F(FolderInput, TheListDrawsItsNamesInTheWindowsFont) {
+    // As under Wine, where item views get the system's icon title font.
+    const QFont before = QApplication::font("QAbstractItemView");
+    QFont serif(QStringLiteral("Serif"), 20);
+    serif.setItalic(true);
+    QApplication::setFont(serif, "QAbstractItemView");
+    fs::create_directory(dir.path() / "alpha");
+    openWindow();
+    openOn(plainOf(dir.path()) + QStringLiteral("/a"), {"alpha"});
+    EXPECT_EQ(list()->font().toString(), w->font().toString());
+    EXPECT_EQ(list()->font().toString(), w->txtPath->font().toString());
+    EXPECT_FALSE(list()->font().italic());
+    QApplication::setFont(before, "QAbstractItemView");
 }
 
 struct DropOutcome {
