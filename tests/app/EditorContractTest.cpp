@@ -13,7 +13,7 @@
 #include "protagonist/SpecialNames.h"
 #include "protagonist/frmChaNam.h"
 #include "protagonist/frmPer.h"
-#include "savefile/FileSystem.h"
+#include "FileFaults.h"
 #include "treasure/Treasures.h"
 #include "treasure/frmFaBao.h"
 
