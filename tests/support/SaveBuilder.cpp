@@ -39,9 +39,7 @@ SaveBuilder& SaveBuilder::u32(std::int64_t offset, std::uint32_t value) {
 }
 
 SaveBuilder& SaveBuilder::signature(std::int64_t offset, const Signature& signature) {
-    for (std::size_t i = 0; i < signature.values.size(); ++i)
-        u32(offset + 4 * static_cast<std::int64_t>(i), signature.values[i]);
-    return *this;
+    return bytes(offset, signatureBytes(signature));
 }
 
 SaveBuilder& SaveBuilder::moneyBlock(std::int64_t offset, std::uint32_t money) {
