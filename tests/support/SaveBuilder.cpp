@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "savefile/Money.h"
 #include "savefile/modFunction.h"
 
 SaveBuilder::SaveBuilder(std::size_t length, std::uint8_t fill) : data_(length, fill) {}
@@ -44,7 +45,7 @@ SaveBuilder& SaveBuilder::signature(std::int64_t offset, const Signature& signat
 
 SaveBuilder& SaveBuilder::moneyBlock(std::int64_t offset, std::uint32_t money) {
     signature(offset, kMoneyBlock);
-    return u32(offset + 53, money);
+    return u32(offset + kMoneyAt, money);
 }
 
 void SaveBuilder::writeTo(const std::filesystem::path& path) const { writeFileBytes(path, data_); }
