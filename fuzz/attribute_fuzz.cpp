@@ -3,10 +3,12 @@
 // outside the file, the file never changes size, nothing is written when the
 // search stops or a value is refused, and values written back as they were
 // read leave the record as it was (but for the experience's upper bytes).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FuzzSave.h"
 #include "protagonist/Attributes.h"
@@ -57,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes.insert(bytes.end(), data + kHeader, data + size);
     const auto payload = size - kHeader;
     // The money block, spliced in where the header says, so the search gets past it.
-    if ((h[2] & 1) && payload >= 16) {
-        const std::size_t at = kAttributeScan.start + (h[3] | h[4] << 8) % (payload - 15);
-        for (std::size_t i = 0; i < 16; ++i)
-            bytes[at + i] = static_cast<std::uint8_t>(kMoneyBlockValues[i / 4] >> (8 * (i % 4)));
+    const std::vector<std::uint8_t> signature = signatureBytes(kMoneyBlock);
+    if ((h[2] & 1) && payload >= signature.size()) {
+        const std::size_t at = kAttributeScan.start + (h[3] | h[4] << 8) % (payload - signature.size() + 1);
+        std::copy(signature.begin(), signature.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
     }
     const auto fileSize = static_cast<std::int32_t>(bytes.size());
     const std::int32_t saveLength = fileSize + static_cast<std::int16_t>(h[0] | h[1] << 8) % 6000;

@@ -4,6 +4,7 @@
 // changes size, a failed load leaves it as it was, and the write touches
 // nothing but the code and count of the picked entries. The rows are those
 // that testing every candidate in turn on the file's bytes finds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,8 +59,8 @@ std::vector<std::uint8_t> readAll(const fs::path& path) {
 }
 
 void splice(std::vector<std::uint8_t>& bytes, std::size_t at, const Signature& signature) {
-    for (std::size_t i = 0; i < static_cast<std::size_t>(signature.size()) && at + i < bytes.size(); ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(signature.values[i / 4] >> (8 * (i % 4)));
+    const std::vector<std::uint8_t> image = signatureBytes(signature);
+    for (std::size_t i = 0; i < image.size() && at + i < bytes.size(); ++i) bytes[at + i] = image[i];
 }
 
 std::int32_t recordedLength(std::uint8_t mode, std::uint8_t amount, std::size_t fileSize) {
@@ -78,16 +79,10 @@ bool listedAt(const std::vector<std::uint8_t>& file, std::int32_t at) {
     return file[i + 2] <= 99 && file[i + 3] == 0 && code >= 621 && code <= 668;
 }
 
-std::optional<std::uint32_t> u32At(const std::vector<std::uint8_t>& file, std::int64_t at) {
-    if (at < 0 || at + 4 > static_cast<std::int64_t>(file.size())) return std::nullopt;
-    const auto i = static_cast<std::size_t>(at);
-    return file[i] | (file[i + 1] << 8) | (file[i + 2] << 16) | (std::uint32_t{file[i + 3]} << 24);
-}
-
-bool standsAt(const std::vector<std::uint8_t>& file, std::int64_t at, const Signature& signature) {
-    for (std::size_t i = 0; i < signature.values.size(); ++i)
-        if (u32At(file, at + 4 * static_cast<std::int64_t>(i)) != signature.values[i]) return false;
-    return true;
+// Byte for byte, inside the file.
+bool standsAt(const std::vector<std::uint8_t>& file, std::int64_t at, const std::vector<std::uint8_t>& image) {
+    if (at < 0 || at + static_cast<std::int64_t>(image.size()) > static_cast<std::int64_t>(file.size())) return false;
+    return std::equal(image.begin(), image.end(), file.begin() + at);
 }
 
 // The first candidate of [first, last] where the signature stands; -1 when
@@ -95,8 +90,9 @@ bool standsAt(const std::vector<std::uint8_t>& file, std::int64_t at, const Sign
 std::int64_t firstAt(const std::vector<std::uint8_t>& file, std::int64_t first, std::int64_t last,
                      const Signature& signature) {
     if (last < first) return -2;
+    const std::vector<std::uint8_t> image = signatureBytes(signature);
     for (std::int64_t o = first; o <= last; ++o)
-        if (standsAt(file, o, signature)) return o;
+        if (standsAt(file, o, image)) return o;
     return -1;
 }
 

@@ -3,6 +3,7 @@
 // slot of the first block that a candidate-by-candidate scan finds gets the
 // name's 6 bytes and nothing else changes; when nothing is written the file
 // is as it was, and its size never changes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,13 +17,11 @@ constexpr std::size_t kHeader = 6;
 
 // The scan as the format describes it, straight over the file's bytes.
 std::int64_t firstBlock(const std::vector<std::uint8_t>& b, std::int32_t saveLength) {
+    const std::vector<std::uint8_t> image = signatureBytes(kNameBlock);
+    const auto width = static_cast<std::int64_t>(image.size());
     const std::int64_t last = kNameScan.last(saveLength);
-    for (std::int64_t o = kNameScan.start; o <= last && o + 12 <= static_cast<std::int64_t>(b.size()); ++o) {
-        const auto at = static_cast<std::size_t>(o);
-        if (fuzzsave::le(b, at, 4) == kNameBlockValues[0] && fuzzsave::le(b, at + 4, 4) == kNameBlockValues[1] &&
-            fuzzsave::le(b, at + 8, 4) == kNameBlockValues[2])
-            return o;
-    }
+    for (std::int64_t o = kNameScan.start; o <= last && o + width <= static_cast<std::int64_t>(b.size()); ++o)
+        if (std::equal(image.begin(), image.end(), b.begin() + o)) return o;
     return -1;
 }
 
@@ -34,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kNameScan.start), 0);
     bytes.insert(bytes.end(), data + kHeader, data + size);
     const auto payload = size - kHeader;
-    if ((h[2] & 1) && payload >= 12) {
-        const std::size_t at = kNameScan.start + (h[3] | h[4] << 8) % (payload - 11);
-        for (std::size_t i = 0; i < 12; ++i)
-            bytes[at + i] = static_cast<std::uint8_t>(kNameBlockValues[i / 4] >> (8 * (i % 4)));
+    const std::vector<std::uint8_t> signature = signatureBytes(kNameBlock);
+    if ((h[2] & 1) && payload >= signature.size()) {
+        const std::size_t at = kNameScan.start + (h[3] | h[4] << 8) % (payload - signature.size() + 1);
+        std::copy(signature.begin(), signature.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
     }
     const auto fileSize = static_cast<std::int32_t>(bytes.size());
     const std::int32_t saveLength = fileSize + static_cast<std::int16_t>(h[0] | h[1] << 8) % 3000;

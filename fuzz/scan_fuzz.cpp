@@ -1,9 +1,11 @@
 // The accelerated scan must pick the same candidate as testing every offset
 // in turn, whatever the bytes, the window and where the held bytes begin.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 #include "protagonist/SpecialNames.h"
 #include "savefile/modFunction.h"
@@ -22,11 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool spliceSignature = data[4] & 1;
     std::vector<std::uint8_t> bytes(data + 6, data + size);
     const Signature& signature = *kSignatures[(data[4] >> 1) % std::size(kSignatures)];
-    const auto width = static_cast<std::size_t>(signature.size());
-    if (spliceSignature && bytes.size() >= width) {
-        const std::size_t at = data[5] % (bytes.size() - width + 1);
-        for (std::size_t i = 0; i < width; ++i)
-            bytes[at + i] = static_cast<std::uint8_t>(signature.values[i / 4] >> (8 * (i % 4)));
+    const std::vector<std::uint8_t> image = signatureBytes(signature);
+    if (spliceSignature && bytes.size() >= image.size()) {
+        const std::size_t at = data[5] % (bytes.size() - image.size() + 1);
+        std::copy(image.begin(), image.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
     }
     const ByteWindow window(base, std::move(bytes));
 

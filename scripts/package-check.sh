@@ -6,8 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
-app_id=$(sed -n 's/^set(SAVEEDITOR_APP_ID "\(.*\)")$/\1/p' cmake/linux-desktop.cmake)
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+. "$build/project.env"
+app_id=$SAVEEDITOR_APP_ID version=$SAVEEDITOR_VERSION
+[ -n "$app_id" ] || { echo "$build makes no Linux desktop files" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -18,7 +19,7 @@ expected=(
   "usr/share/metainfo/$app_id.metainfo.xml"
   "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 )
-for size in 16 22 24 32 48 64 128 256; do
+for size in $SAVEEDITOR_ICON_SIZES; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done
 
@@ -30,7 +31,7 @@ check_root() {  # check_root ROOT WHAT
   local extra
   extra=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
   [ -z "$extra" ] || { echo "unexpected in $2: $extra"; exit 1; }
-  for size in 16 22 24 32 48 64 128 256; do
+  for size in $SAVEEDITOR_ICON_SIZES; do
     file "$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png" | grep -q "PNG image data, $size x $size," ||
       { echo "$2: the ${size}px icon is not a $size x $size PNG"; exit 1; }
   done

@@ -6,21 +6,26 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target screenshot make-demo-folder
-# A fixed folder, so the picture shows the same path every time.
-demo="/tmp/剑三 演示"
-rm -rf "$demo"
-trap 'rm -rf "$demo"' EXIT
-build/default/tools/make-demo-folder "$demo" >/dev/null
-mkdir -p docs
-QT_QPA_PLATFORM=offscreen build/default/tools/screenshot docs/main-window.png "$demo"
+# The demo folder in a scratch folder of its own, never in one a player may
+# have made; the windows are drawn from inside it, so that the folder box
+# shows the same path ("剑三 演示") every time.
+tools=$PWD/build/default/tools
+docs=$PWD/docs
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+demo="剑三 演示"
+screenshot() { (cd "$scratch" && QT_QPA_PLATFORM=offscreen "$tools/screenshot" "$@"); }
+"$tools/make-demo-folder" "$scratch/$demo" >/dev/null
+mkdir -p docs build/screenshots
+shots=$PWD/build/screenshots
+screenshot "$docs/main-window.png" "$demo"
 echo "wrote docs/main-window.png"
 for window in frmFaBao frmItem frmFuZhu frmPer frmChaNam; do
-  QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "docs/$window.png" "$demo" "$window"
+  screenshot "$docs/$window.png" "$demo" "$window"
   echo "wrote docs/$window.png"
 done
-mkdir -p build/screenshots
 for window in frmRecover frmIFaBao frmWeapon frmShield frmLives frmQita frmFU; do
-  QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "build/screenshots/$window.png" "$demo" "$window"
+  screenshot "$shots/$window.png" "$demo" "$window"
 done
 echo "wrote the other pickers to build/screenshots"
 
@@ -30,11 +35,11 @@ for png in docs/*.png build/screenshots/frm*.png; do
   window=$(basename "$png" .png)
   case "$window" in *@*) continue ;; esac
   for scale in 1.5 2; do
-    out="build/screenshots/$window@${scale}x.png"
+    out="$shots/$window@${scale}x.png"
     if [ "$window" = main-window ]; then
-      QT_SCALE_FACTOR=$scale QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "$out" "$demo"
+      QT_SCALE_FACTOR=$scale screenshot "$out" "$demo"
     else
-      QT_SCALE_FACTOR=$scale QT_QPA_PLATFORM=offscreen build/default/tools/screenshot "$out" "$demo" "$window"
+      QT_SCALE_FACTOR=$scale screenshot "$out" "$demo" "$window"
     fi
   done
 done

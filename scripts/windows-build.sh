@@ -139,10 +139,10 @@ cmake --build --preset default --target make-icon
 
 step "save-editor.exe"
 started=$(now)
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DSAVEEDITOR_WERROR=ON -DSAVEEDITOR_BENCH=OFF -DBUILD_TESTING=OFF \
-  -DSAVEEDITOR_MAKE_ICON="$PWD/build/default/tools/make-icon" >/dev/null
-cmake --build "$build" --parallel "$jobs" --target save-editor gui-driver
+# The windows-gui preset builds into $build against this Qt.
+export SAVEEDITOR_QT_PREFIX=$qt_prefix
+cmake --preset windows-gui >/dev/null
+cmake --build --preset windows-gui --parallel "$jobs"
 echo "built in $(($(now) - started)) s"
 
 exe=$build/save-editor.exe
@@ -153,8 +153,8 @@ grep -q '^Subsystem[[:space:]]*0*2[[:space:]]' <<<"$headers" ||
   { echo "save-editor.exe is not a Windows GUI program" >&2; exit 1; }
 grep -q activeCodePage "$exe" || { echo "save-editor.exe carries no manifest" >&2; exit 1; }
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-name="save-editor-$version-windows-x64"
+. "$build/project.env"
+name="save-editor-$SAVEEDITOR_VERSION-windows-x64"
 folder=$build/portable/$name
 step "portable folder $folder"
 rm -rf "$build/portable" "$build/$name.zip"

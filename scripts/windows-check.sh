@@ -4,10 +4,9 @@
 # rules are checked where the players run the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/windows
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DSAVEEDITOR_CORE_ONLY=ON -DSAVEEDITOR_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build"
+build=build/windows  # the windows-core preset's folder
+cmake --preset windows-core >/dev/null
+cmake --build --preset windows-core
 . scripts/wine-env.sh
 status=0
 "$wine" "$build/tests/core_tests.exe" --gtest_brief=1 || status=$?

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs the portable Windows folder (scripts/windows-build.sh makes it) under
-# Wine on a virtual display and plays one short session into it as a user
-# would at the keyboard: type a game folder (Chinese name, both separators,
-# other letter case) and press Enter, choose a slot, change its money, quit.
-# Then the game folder must hold exactly the expected bytes: the save with its
-# new money, the backups equal to the saves as they were, nothing else
-# changed. Screenshots of each step land in build/windows-gui/smoke/.
+# Wine on a virtual display and plays one session into it as a user would at
+# the keyboard: type a game folder (Chinese name, both separators, other
+# letter case) and press Enter, choose a slot, then use every editor once on
+# it: the attribute editor through its five prompts, the money, the magic
+# treasures, the item window with one picker, the name changer; then 恢复.
+# After each step the save must hold exactly the expected bytes, which come
+# from make-demo-folder's manifest; at the end the save equals its backup
+# again and the backups equal the saves as they were. Screenshots of each
+# step land in build/windows-gui/smoke/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/windows-gui
@@ -16,13 +19,20 @@ shots=$build/smoke
 
 main_title="Quen剑三存档文件全功能修改器"
 box_title="Quen剑三修改器"
-slot=2                 # the demo's slot with money 70000, so amounts up to 16777215 fit
-amount=1234567
-money_at=$((57344 + 53))  # make-demo-folder's money block, plus the money's place in it
+amount=1234567   # fits the edited slot's money range (up to 16777215)
+strength=99      # the attribute editor's new strength
+name_option=3    # the special name picked: an option of the first column
+treasure_row=3   # the treasure row raised to its maximum
+item_row=1       # the item row changed (Down from the first row selects it)
+category=1       # the picker used, and its option chosen; the count is the slider's end
+option=3
 
 cmake --build --preset default --target make-demo-folder grab-screen >/dev/null
 demo_tool=build/default/tools/make-demo-folder
 grab=build/default/tools/grab-screen
+# Where the demo folder keeps what each editor changes: slots, offsets, values.
+eval "$("$demo_tool" --manifest)"
+slot=$EDITED_SLOT
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -38,7 +48,7 @@ program_folder="$work/修改器 存档"
 cp -r "$folder" "$program_folder"
 # The game folder, with names in other letter case than the program asks for.
 game="$work/剑三 演示"
-"$demo_tool" "$game" >/dev/null
+"$demo_tool" -- "$game" >/dev/null
 mv "$game/Save" "$game/SAVE"
 mv "$game/SAVE/$slot.sav" "$game/SAVE/$slot.SAV"
 cp -a "$game" "$work/before"
@@ -67,6 +77,8 @@ fi
 # pushes a line edit's text out of its box, so set the message font (which
 # Qt takes as the program's font) as a Chinese Windows has it: a LOGFONTW of
 # 9 pt at 96 dpi, GB2312 character set, with the CJK face fontconfig has.
+# Wine draws the title bars of the editors' tool windows itself, with the
+# caption fonts: without a CJK face there the titles are boxes.
 logfont() {  # logfont FACE: the LOGFONTW's bytes as a .reg hex list
   local face
   face=$(printf '%s' "$1" | iconv -t UTF-16LE | od -An -v -tx1 | tr -s ' \n' ',' | sed 's/^,//; s/,$//')
@@ -77,18 +89,23 @@ logfont() {  # logfont FACE: the LOGFONTW's bytes as a .reg hex list
 {
   printf 'Windows Registry Editor Version 5.00\r\n\r\n'
   printf '[HKEY_CURRENT_USER\\Control Panel\\Desktop\\WindowMetrics]\r\n'
-  printf '"MessageFont"=hex:%s\r\n' "$(logfont "WenQuanYi Micro Hei")"
+  for metric in MessageFont CaptionFont SmCaptionFont; do
+    printf '"%s"=hex:%s\r\n' "$metric" "$(logfont "WenQuanYi Micro Hei")"
+  done
 } >"$work/font.reg"
 timeout 60 "$wine" regedit /S "$(printf '%s' "$work/font.reg" | sed 's|^|Z:|; s|/|\\|g')"
 timeout 60 "$wineserver" -w
 
 fail() { echo "smoke test: $*" >&2; exit 1; }
-drive() { timeout 60 "$wine" "$driver" "$@" || fail "the session stopped at: $*"; }
+# The driver prints the client area of each window it waits for; the last
+# call's lines are kept in driver.out.
+drive() { timeout 60 "$wine" "$driver" "$@" >"$work/driver.out" || fail "the session stopped at: $*"; }
 
 started=$(ms)
-timeout 120 "$wine" "$program_folder/save-editor.exe" >"$work/program.log" 2>&1 &
+timeout 300 "$wine" "$program_folder/save-editor.exe" >"$work/program.log" 2>&1 &
 program=$!
-client=$(drive window "$main_title" 60)
+drive window "$main_title" 60
+client=$(head -n1 "$work/driver.out")
 echo "main window shown $(($(ms) - started)) ms after start"
 client=${client//$'\r'/}  # Wine's console ends the driver's lines with CR LF
 read -r _ x y width height <<<"$client"
@@ -97,6 +114,7 @@ read -r _ x y width height <<<"$client"
 # menu bar and, below it, the fixed 4785 x 3465 twips (319 x 231 px) layout,
 # in which 修改金钱 and 修改道具 are captions at twips (120, 1200) and (120, 2640).
 top=$((y + height - 231))
+rm -rf "$shots"
 mkdir -p "$shots"
 "$grab" "$shots/1-main-window.png" "$((x + 8)),$((top + 80)),80,20" "$((x + 8)),$((top + 176)),80,20" ||
   fail "the window's captions are not readable (see $shots/1-main-window.png)"
@@ -106,25 +124,111 @@ mkdir -p "$shots"
 typed="z:$(printf '%s' "$work" | tr 'a-z/' 'A-Z\\')/剑三 演示/"
 drive type "$typed" key Return window "$box_title" 10
 "$grab" "$shots/2-folder-checked.png"
-# The box closed, back in the folder box; Tab to the slot list, where each
-# Down chooses the next slot (and backs it up).
-drive key Return gone "$box_title" 10 key Tab key Down $((slot + 1)) \
-  key Tab 3 type "$amount" key Tab key Space window "$box_title" 10
-"$grab" "$shots/3-money-changed.png"
-drive key Return gone "$box_title" 10 key Escape gone "$main_title" 10
-wait "$program" || fail "the program ended with status $?"
 
-# The expected folder: the chosen save with the new amount, little-endian;
-# a backup of every slot the list passed through, as the save was before.
+# What the save must hold after each step: a copy of it as it was, patched
+# as each editor should patch it.
+save="$game/SAVE/$slot.SAV"
+expected_save="$work/expected.sav"
+cp "$work/before/SAVE/$slot.SAV" "$expected_save"
+put_hex() {  # put_hex OFFSET "HEX BYTES"
+  local escaped
+  escaped=$(printf '\\x%s' $2)
+  printf "$escaped" | dd of="$expected_save" bs=1 seek="$1" conv=notrunc status=none
+}
+put_le() {  # put_le OFFSET WIDTH VALUE: the value little-endian
+  local bytes="" i
+  for ((i = 0; i < $2; i++)); do bytes+=" $(printf '%02x' $(($3 >> (8 * i) & 255)))"; done
+  put_hex "$1" "$bytes"
+}
+expect_save() {  # expect_save STEP
+  cmp -s "$expected_save" "$save" && return
+  cmp -l "$expected_save" "$save" | head >&2 || true
+  fail "$1: the save does not hold the expected bytes (offset+1, expected, found in octal above)"
+}
+nth() { shift "$(($1 + 1))"; echo "$1"; }  # nth K WORDS...: word K, from 0
+slot_index=0
+for n in $SLOTS; do [ "$n" = "$slot" ] && break; slot_index=$((slot_index + 1)); done
+
+# The box closed, back in the folder box. Tab to the slot list, where each
+# Down chooses the next slot (and backs it up); Tab to the attribute
+# editor's protagonist list, where Down chooses the first; Tab to its 修改….
+drive window "$box_title" 10 key Return closed 10 window "$main_title" 10 \
+  key Tab key Down $((slot_index + 1)) key Tab key Down key Tab key Space window "$box_title" 10
+"$grab" "$shots/3-attribute-prompt.png"
+# Five prompts of one title, one after another: each answered and gone
+# before the next is looked for.
+steps=()
+for answer in $ATTRIBUTE_ANSWERS; do steps+=(window "$box_title" 10 type "$answer" key Return closed 10); done
+drive "${steps[@]}" window 更改主角能力 10
+"$grab" "$shots/4-attribute-editor.png"
+# The level box has the focus; 力量 is the seventh field after it, 确定 the
+# fourth after that. A field reached with Tab has its text selected.
+drive window 更改主角能力 10 key Tab 7 type "$strength" key Tab 4 key Space closed 10
+put_le "$ATTRIBUTE_STRENGTH_AT" 2 "$strength"
+expect_save "the attribute editor"
+
+# Back on 修改… of the attributes: Tab to the money box, type, Tab to 执行.
+drive window "$main_title" 10 key Tab type "$amount" key Tab key Space window "$box_title" 10
+"$grab" "$shots/5-money-changed.png"
+drive window "$box_title" 10 key Return closed 10
+put_le "$MONEY_AT" "$MONEY_WIDTH" "$amount"
+expect_save "the money"
+
+# Tab to the treasures' 执行. The list has the focus on its first row, each
+# Down moves on and Space selects; Tab to 修改经验值.
+drive window "$main_title" 10 key Tab key Space window 更改法宝经验值 10 key Down "$treasure_row" key Space
+"$grab" "$shots/6-treasures.png"
+drive window 更改法宝经验值 10 key Tab key Space closed 10
+at=TREASURE_ROW_${treasure_row}_AT max=TREASURE_ROW_${treasure_row}_MAX
+put_le "$((${!at} + TREASURE_EXPERIENCE_AT))" 2 "${!max}"
+expect_save "the treasure window"
+
+# Tab to the items' 修改…. Down selects the row; Tab to the category's
+# button and open its picker, whose options have the focus on the first:
+# Down moves, Space chooses; Tab to the count's slider, End to its maximum;
+# Tab to 确定. Back in the item window, Tab from the category's button to 确定.
+caption=CATEGORY_${category}_CAPTION codes=CATEGORY_${category}_CODES
+drive window "$main_title" 10 key Tab key Space window 修改道具 10 key Down "$item_row" \
+  key Tab $((category + 1)) key Space window "${!caption}" 10 key Down "$option" key Space key Tab key End
+"$grab" "$shots/7-item-picker.png"
+drive window "${!caption}" 10 key Tab key Space closed 10 window 修改道具 10
+"$grab" "$shots/8-items.png"
+drive window 修改道具 10 key Tab $((CATEGORIES - category)) key Space closed 10
+at=ITEM_ROW_${item_row}_AT
+put_le "$((${!at} + ITEM_CODE_AT))" 2 "$(nth "$option" ${!codes})"
+put_le "$((${!at} + ITEM_COUNT_AT))" 1 "$ITEM_MAX_COUNT"
+expect_save "the item window"
+
+# Tab to the name changer's protagonist list, Down for the first, Tab to its
+# 修改…. The first name is chosen and has the focus; each Down chooses the
+# next in its column. Tab to 确定.
+drive window "$main_title" 10 key Tab key Down key Tab key Space window 更换主角姓名 10 key Down "$name_option"
+"$grab" "$shots/9-names.png"
+drive window 更换主角姓名 10 key Tab key Space closed 10
+name=SPECIAL_NAME_$name_option
+put_hex "$NAME_SLOT_0_AT" "${!name}"
+expect_save "the name changer"
+
+# Tab past 检查 to 恢复: the backup made when the slot was chosen comes back.
+drive window "$main_title" 10 key Tab 2 key Space window "$box_title" 10
+"$grab" "$shots/10-restored.png"
+drive window "$box_title" 10 key Return closed 10 window "$main_title" 10 key Escape gone "$main_title" 10
+wait "$program" || fail "the program ended with status $?"
+cp "$work/before/SAVE/$slot.SAV" "$expected_save"
+expect_save "恢复"
+
+# The whole folder: the saves as they were, and a backup of every slot the
+# list passed through, as the save was before.
 expected="$work/expected"
 cp -a "$work/before" "$expected"
 mkdir "$expected/Back-Up"
-for n in $(seq 0 "$slot"); do cp "$work/before/SAVE/"$n.[sS][aA][vV] "$expected/Back-Up/$n.sav"; done
-printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((amount & 255)) $((amount >> 8 & 255)) $((amount >> 16 & 255)) $((amount >> 24)))" |
-  dd of="$expected/SAVE/$slot.SAV" bs=1 seek="$money_at" conv=notrunc status=none
+for n in $SLOTS; do
+  cp "$work/before/SAVE/"$n.[sS][aA][vV] "$expected/Back-Up/$n.sav"
+  [ "$n" = "$slot" ] && break
+done
 if ! diff -r "$expected" "$game" >"$work/diff"; then
   cat "$work/diff"
-  cmp -l "$expected/SAVE/$slot.SAV" "$game/SAVE/$slot.SAV" | head
   fail "the game folder does not hold the expected bytes"
 fi
-echo "smoke test passed: money $amount written at $money_at of slot $slot, backups equal the saves before"
+echo "smoke test passed in $(($(ms) - started)) ms: slot $slot's attributes, money, treasures, items and name" \
+  "changed as expected, 恢复 brought its backup back, and the backups equal the saves before"

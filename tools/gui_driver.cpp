@@ -6,8 +6,11 @@
 //                          bring it to the front, print its client area as
 //                          "client X Y WIDTH HEIGHT" in screen pixels
 //   gone TITLE SECONDS     wait until no visible window has this title
+//   closed SECONDS         wait until the window the last "window" step found
+//                          is closed: one prompt can follow another of the
+//                          same title at once
 //   type TEXT              type the text
-//   key NAME [COUNT]       press Return, Tab, Escape, Space, Up or Down
+//   key NAME [COUNT]       press Return, Tab, Escape, Space, Up, Down or End
 //   pause MILLISECONDS
 // Exits 1 at the first step that fails, naming it.
 #include <windows.h>
@@ -28,14 +31,18 @@ struct NamedKey {
     WORD vk;
 };
 
-constexpr std::array<NamedKey, 6> kKeys{{
+constexpr std::array<NamedKey, 7> kKeys{{
     {L"Return", VK_RETURN},
     {L"Tab", VK_TAB},
     {L"Escape", VK_ESCAPE},
     {L"Space", VK_SPACE},
     {L"Up", VK_UP},
     {L"Down", VK_DOWN},
+    {L"End", VK_END},
 }};
+
+// Keys of the navigation block, which the keyboard sends as extended ones.
+bool isExtended(WORD vk) { return vk == VK_UP || vk == VK_DOWN || vk == VK_END; }
 
 constexpr DWORD kPollMs = 20;
 // Lets the program take in one key before the next, as a typist would.
@@ -48,9 +55,37 @@ std::string utf8(std::wstring_view text) {
     return out;
 }
 
+struct Search {
+    const std::wstring* title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK matchTitle(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<Search*>(param);
+    if (!IsWindowVisible(hwnd)) return TRUE;
+    const int length = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), length + 1)));
+    if (text != *search->title) return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+// Any visible top-level window of that title: a hidden one of the same title
+// (FindWindow may well return that) does not hide it.
 HWND visibleWindow(const std::wstring& title) {
-    HWND hwnd = FindWindowW(nullptr, title.c_str());
-    return (hwnd && IsWindowVisible(hwnd)) ? hwnd : nullptr;
+    Search search{&title};
+    EnumWindows(matchTitle, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool waitClosed(HWND hwnd, DWORD seconds) {
+    const ULONGLONG deadline = GetTickCount64() + seconds * 1000ULL;
+    while (IsWindow(hwnd) && IsWindowVisible(hwnd)) {
+        if (GetTickCount64() > deadline) return false;
+        Sleep(kPollMs);
+    }
+    return true;
 }
 
 bool waitFor(const std::wstring& title, DWORD seconds, bool present, HWND* found) {
@@ -95,7 +130,7 @@ bool pressKey(std::wstring_view name, int count) {
     for (const NamedKey& key : kKeys) {
         if (key.name != name) continue;
         const WORD scan = static_cast<WORD>(MapVirtualKeyW(key.vk, MAPVK_VK_TO_VSC));
-        const DWORD extended = (key.vk == VK_UP || key.vk == VK_DOWN) ? KEYEVENTF_EXTENDEDKEY : 0;
+        const DWORD extended = isExtended(key.vk) ? KEYEVENTF_EXTENDEDKEY : 0;
         std::vector<INPUT> inputs;
         for (int i = 0; i < count; ++i) {
             inputs.push_back(keyInput(key.vk, scan, extended));
@@ -143,8 +178,10 @@ private:
             if (!waitFor(title, number(), true, &hwnd)) return false;
             SetForegroundWindow(hwnd);
             printClientArea(hwnd);
+            found_ = hwnd;
             return true;
         }
+        if (step == L"closed" && hasArg()) return found_ && waitClosed(found_, number());
         if (step == L"gone" && argc_ - next_ >= 2) {
             const std::wstring title = arg();
             return waitFor(title, number(), false, nullptr);
@@ -169,6 +206,7 @@ private:
     wchar_t** argv_;
     int argc_;
     int next_ = 1;
+    HWND found_ = nullptr;
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Renders a window to a PNG for the README, in the state a player sees after
 // checking a game folder: screenshot OUTPUT.png GAME_FOLDER [WINDOW]. WINDOW
 // is frmFaBao, frmPer, frmChaNam, frmItem or a category picker's name
-// (frmRecover, ..., frmFU); without it the main window is drawn. The
-// protagonist editors show slot 0 of the demo folder, the attribute editor
-// after the demo record's values have been typed at its prompts.
+// (frmRecover, ..., frmFU); without it the main window is drawn. Every window
+// shows the demo folder's edited slot, the attribute editor after the demo
+// record's values have been typed at its prompts.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 
+#include "DemoFolder.h"
 #include "app/QtTexts.h"
 #include "app/SaveSlots.h"
 #include "app/frmMain.h"
@@ -52,13 +53,16 @@ bool save(QWidget& window, const QString& output) {
 
 int protagonistEditor(const QString& output, const char* folder, const QString& name) {
     auto session = std::make_shared<Session>();
-    if (!checkGameFolder(session->selection, folder) || chooseSlot(session->selection, 0) != SlotChoice::BackedUp) {
-        std::fprintf(stderr, "%s holds no demo slot 0\n", folder);
+    if (!checkGameFolder(session->selection, folder) ||
+        chooseSlot(session->selection, demo::kEditedSlot) != SlotChoice::BackedUp) {
+        std::fprintf(stderr, "%s holds no demo slot %d\n", folder, demo::kEditedSlot);
         return 1;
     }
     session->attributeChoice = 0;
     session->nameChoice = 0;
-    QuietDialogs dialogs({"56789", "23", "120", "100", "66"});
+    QStringList answers;
+    for (std::int64_t answer : demo::kAnswers) answers << QString::number(answer);
+    QuietDialogs dialogs(answers);
     if (name == QLatin1String("frmPer")) {
         frmPer window(session, dialogs);
         window.Form_Load();
@@ -106,7 +110,7 @@ QWidget* showItemWindow(frmMain& main, const QString& name) {
 }
 
 QWidget* showEditor(frmMain& main, const QString& name) {
-    emit main.combNum->activated(2);  // the slot choice, as a pick from the list makes it
+    emit main.combNum->activated(demo::kEditedSlot);  // the slot choice, as a pick from the list makes it
     if (name == QLatin1String("frmFaBao")) return showTreasureWindow(main, name);
     return showItemWindow(main, name);
 }
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
     window.show();
     window.txtPath->setText(QString::fromUtf8(argv[2]));
     window.cmdTest->click();
-    window.combNum->setCurrentIndex(2);
+    window.combNum->setCurrentIndex(demo::kEditedSlot);
     window.txtMoney->setText(QStringLiteral("65000"));
     window.txtMoney->setFocus();
     QWidget* shown = &window;

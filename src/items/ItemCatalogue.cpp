@@ -34,15 +34,8 @@ constexpr auto kFuZhu = std::to_array<CatalogueItem>({
 });
 static_assert(kFuZhu.size() == kSizes[1]);
 
-// 法宝
-constexpr auto kFaBao = std::to_array<CatalogueItem>({
-    {"地炎玉", 929}, {"灵虚扇", 930}, {"萨登荆环", 931}, {"武圣手镯", 932}, {"朱砂神笔", 933}, {"吸血鬼指环", 934},
-    {"朱雀火羽", 935}, {"水灵珠", 936}, {"神偷面具", 937}, {"鼠槌", 938}, {"星君眼", 939}, {"姜公胆", 940},
-    {"夜叉肩带", 941}, {"乾坤袋", 943}, {"青龙水珠", 944}, {"白虎风牙", 945}, {"玄武土器", 946}, {"雷公锤", 947},
-    {"神光宝塔", 948}, {"暗黑魔樽", 949}, {"暗杀宝录", 950}, {"金钟罩秘笈", 952}, {"庖丁菜刀", 953}, {"吸魔壶", 954},
-    {"御夫录", 957},
-});
-static_assert(kFaBao.size() == kSizes[2]);
+// 法宝: kTreasureItems, in the header
+static_assert(kTreasureItems.size() == kSizes[kTreasureCategory]);
 
 // 武器
 constexpr auto kWeapon = std::to_array<CatalogueItem>({
@@ -109,7 +102,7 @@ struct Category {
 constexpr std::array<Category, kCategoryCount> kCategories{{
     {"恢复", kRecover},
     {"辅助", kFuZhu},
-    {"法宝", kFaBao},
+    {"法宝", kTreasureItems},
     {"武器", kWeapon},
     {"防具", kShield},
     {"活物", kLives},

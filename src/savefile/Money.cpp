@@ -7,10 +7,10 @@
 namespace {
 
 // Offsets of the money bytes from the start of the money block.
-constexpr std::int64_t kByte1 = 53;  // least significant; written, never read
-constexpr std::int64_t kByte2 = 54;
-constexpr std::int64_t kByte3 = 55;
-constexpr std::int64_t kByte4 = 56;  // most significant; read, never written
+constexpr std::int64_t kByte1 = kMoneyAt;  // least significant; written, never read
+constexpr std::int64_t kByte2 = kMoneyAt + 1;
+constexpr std::int64_t kByte3 = kMoneyAt + 2;
+constexpr std::int64_t kByte4 = kMoneyAt + 3;  // most significant; read, never written
 
 bool writeBytes(SaveFile& save, std::int64_t o, std::initializer_list<std::uint32_t> bytes) {
     std::int64_t at = o + kByte1;

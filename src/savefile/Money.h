@@ -12,6 +12,8 @@
 #include "savefile/modFunction.h"
 
 inline constexpr ScanWindow kMoneyScan{57000, 4096};
+// Where the money stands in its block: 4 bytes, least significant first.
+inline constexpr std::int64_t kMoneyAt = 53;
 
 enum class MoneyResult {
     Written,

@@ -14,11 +14,10 @@ struct Anchor {
 };
 
 Anchor anchorOf(const Signature& signature) {
-    for (std::int64_t i = 0; i < signature.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(signature.values[static_cast<std::size_t>(i / 4)] >> (8 * (i % 4)));
-        if (byte != 0) return {i, byte};
-    }
-    return {};
+    const std::vector<std::uint8_t> bytes = signatureBytes(signature);
+    const auto nonZero = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
+    if (nonZero == bytes.end()) return {};
+    return {nonZero - bytes.begin(), *nonZero};
 }
 
 ScanResult testEach(const ByteWindow& bytes, std::int64_t first, std::int64_t last, const Signature& signature) {
@@ -28,6 +27,14 @@ ScanResult testEach(const ByteWindow& bytes, std::int64_t first, std::int64_t la
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> signatureBytes(const Signature& signature) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(signature.size()));
+    for (const std::uint32_t value : signature.values)
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    return bytes;
+}
 
 bool signatureAt(const ByteWindow& bytes, std::int64_t offset, const Signature& signature) {
     for (std::size_t i = 0; i < signature.values.size(); ++i) {

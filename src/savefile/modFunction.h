@@ -19,6 +19,11 @@ struct Signature {
     [[nodiscard]] constexpr std::int64_t size() const { return 4 * static_cast<std::int64_t>(values.size()); }
 };
 
+// The bytes a signature stands as in a save: each value little-endian, in
+// order. The scan's pre-filter, the test fixtures and the fuzz targets all
+// take a signature's bytes from here.
+[[nodiscard]] std::vector<std::uint8_t> signatureBytes(const Signature& signature);
+
 // Compares the signature's values at offset, offset + 4, ... in order and
 // stops at the first that differs (or that lies past the bytes held).
 [[nodiscard]] bool signatureAt(const ByteWindow& bytes, std::int64_t offset, const Signature& signature);

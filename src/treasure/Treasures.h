@@ -5,6 +5,7 @@
 // the stop value. The editor sets the experience of chosen treasures to their
 // maximum, which is fixed per treasure.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "items/ItemCatalogue.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/SaveFile.h"
 #include "savefile/SavePatch.h"
@@ -22,18 +24,43 @@ struct Treasure {
     std::uint16_t maxExp;
 };
 
+// Each treasure's maximum experience, by code: the one fact about the
+// treasures that is the treasure window's own. Codes and names come from the
+// catalogue's 法宝 category, which the 法宝 picker lists.
+struct TreasureMax {
+    std::int16_t code;
+    std::uint16_t maxExp;
+};
+inline constexpr auto kTreasureMaxima = std::to_array<TreasureMax>({
+    {929, 900},  {930, 3000}, {931, 1200}, {932, 1000}, {933, 1500}, {934, 1800}, {935, 900},
+    {936, 900},  {937, 3500}, {938, 1000}, {939, 1300}, {940, 800},  {941, 1200}, {943, 1500},
+    {944, 1200}, {945, 1000}, {946, 1000}, {947, 1000}, {948, 1000}, {949, 1000}, {950, 3800},
+    {952, 1200}, {953, 3500}, {954, 5000}, {957, 2800},
+});
+static_assert(kTreasureMaxima.size() == ItemCatalogue::kTreasureItems.size(),
+              "one maximum for each item of the 法宝 category");
+
+namespace treasure_detail {
+// The maximum for `code`; 0 unless exactly one is given (no treasure has 0).
+constexpr std::uint16_t maximumOf(std::int16_t code) {
+    const auto same = [code](const TreasureMax& m) { return m.code == code; };
+    if (std::ranges::count_if(kTreasureMaxima, same) != 1) return 0;
+    return std::ranges::find_if(kTreasureMaxima, same)->maxExp;
+}
+}  // namespace treasure_detail
+
 // The treasures the editor knows, in the order of the catalogue's 法宝
 // category. The codes run 929..957; 942, 951, 955 and 956 are no treasures.
-inline constexpr std::array<Treasure, 25> kTreasures{{
-    {929, "地炎玉", 900},      {930, "灵虚扇", 3000},   {931, "萨登荆环", 1200}, {932, "武圣手镯", 1000},
-    {933, "朱砂神笔", 1500},   {934, "吸血鬼指环", 1800}, {935, "朱雀火羽", 900}, {936, "水灵珠", 900},
-    {937, "神偷面具", 3500},   {938, "鼠槌", 1000},     {939, "星君眼", 1300},   {940, "姜公胆", 800},
-    {941, "夜叉肩带", 1200},   {943, "乾坤袋", 1500},   {944, "青龙水珠", 1200}, {945, "白虎风牙", 1000},
-    {946, "玄武土器", 1000},   {947, "雷公锤", 1000},   {948, "神光宝塔", 1000}, {949, "暗黑魔樽", 1000},
-    {950, "暗杀宝录", 3800},   {952, "金钟罩秘笈", 1200}, {953, "庖丁菜刀", 3500}, {954, "吸魔壶", 5000},
-    {957, "御夫录", 2800},
-}};
-static_assert(kTreasures.size() == 25);
+inline constexpr auto kTreasures = [] {
+    std::array<Treasure, ItemCatalogue::kTreasureItems.size()> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const CatalogueItem& item = ItemCatalogue::kTreasureItems[i];
+        table[i] = {item.code, item.name, treasure_detail::maximumOf(item.code)};
+    }
+    return table;
+}();
+static_assert(std::ranges::all_of(kTreasures, [](const Treasure& t) { return t.maxExp > 0; }),
+              "every item of the 法宝 category has exactly one maximum");
 
 [[nodiscard]] constexpr std::span<const Treasure> treasureTable() { return kTreasures; }
 

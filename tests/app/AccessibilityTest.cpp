@@ -23,6 +23,7 @@
 #include <functional>
 #include <set>
 
+#include "DemoFolder.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "WindowTest.h"
@@ -217,7 +218,7 @@ protected:
             return w;
         };
         // The five values the demo's protagonist record holds, asked for at load.
-        for (const char* known : {"56789", "23", "120", "100", "66"}) dialogs.answer(QString::fromLatin1(known));
+        for (std::int64_t known : demo::kAnswers) dialogs.answer(QString::number(known));
         add(opens(main->cmdPer));
         add(opens(main->cmdName));
         add(opens(main->cmdFaBao));

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "savefile/Money.h"
 #include "savefile/modFunction.h"
 
 SaveBuilder::SaveBuilder(std::size_t length, std::uint8_t fill) : data_(length, fill) {}
@@ -39,14 +40,12 @@ SaveBuilder& SaveBuilder::u32(std::int64_t offset, std::uint32_t value) {
 }
 
 SaveBuilder& SaveBuilder::signature(std::int64_t offset, const Signature& signature) {
-    for (std::size_t i = 0; i < signature.values.size(); ++i)
-        u32(offset + 4 * static_cast<std::int64_t>(i), signature.values[i]);
-    return *this;
+    return bytes(offset, signatureBytes(signature));
 }
 
 SaveBuilder& SaveBuilder::moneyBlock(std::int64_t offset, std::uint32_t money) {
     signature(offset, kMoneyBlock);
-    return u32(offset + 53, money);
+    return u32(offset + kMoneyAt, money);
 }
 
 void SaveBuilder::writeTo(const std::filesystem::path& path) const { writeFileBytes(path, data_); }

@@ -41,6 +41,8 @@ TEST(TreasureTable, HoldsTheTwentyFiveTreasuresOnce) {
 
 // The treasure window and the 法宝 picker name the same 25 items: a code or
 // name that differed would list a treasure the picker writes under another.
+// The table is built from the catalogue's items; this checks it was built
+// from the category the picker shows.
 TEST(TreasureTable, AgreesWithTheCataloguesTreasureCategory) {
     const auto table = treasureTable();
     const auto catalogue = ItemCatalogue::category(2);
