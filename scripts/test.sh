@@ -16,6 +16,9 @@ export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 ccache --zero-stats >/dev/null
 
+phase layers
+scripts/check-layers.sh
+
 phase fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

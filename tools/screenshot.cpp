@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "DemoFolder.h"
-#include "app/QtTexts.h"
+#include "ui/QtTexts.h"
 #include "app/SaveSlots.h"
 #include "app/frmMain.h"
 #include "items/CategoryPicker.h"

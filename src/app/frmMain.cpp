@@ -10,8 +10,8 @@
 
 #include "app/FolderInput.h"
 #include "app/SaveSlots.h"
-#include "app/Twips.h"
-#include "app/WindowKit.h"
+#include "ui/Twips.h"
+#include "ui/WindowKit.h"
 #include "items/frmItem.h"
 #include "protagonist/frmChaNam.h"
 #include "protagonist/frmPer.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/Dialogs.h"
-#include "app/Session.h"
-#include "app/WindowKit.h"
+#include "ui/Dialogs.h"
+#include "ui/Session.h"
+#include "ui/WindowKit.h"
 
 class QAction;
 class QLabel;

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "app/CommandLine.h"
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "app/FolderInput.h"
-#include "app/QtTexts.h"
+#include "ui/QtTexts.h"
 #include "app/frmMain.h"
 
 int main(int argc, char* argv[]) {

@@ -9,7 +9,7 @@
 #include <array>
 #include <numeric>
 
-#include "app/WindowKit.h"
+#include "ui/WindowKit.h"
 #include "items/ItemCatalogue.h"
 #include "items/frmItem.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/EditorWindow.h"
+#include "ui/EditorWindow.h"
 #include "items/Inventory.h"
 #include "items/ItemCatalogue.h"
 

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/Twips.h"
-#include "app/WindowKit.h"
+#include "ui/Twips.h"
+#include "ui/WindowKit.h"
 
 namespace {
 

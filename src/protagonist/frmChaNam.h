@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/EditorWindow.h"
+#include "ui/EditorWindow.h"
 #include "protagonist/SpecialNames.h"
 
 class QPushButton;

@@ -8,7 +8,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
-#include "app/Twips.h"
+#include "ui/Twips.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/EditorWindow.h"
+#include "ui/EditorWindow.h"
 #include "protagonist/Attributes.h"
 
 class QLabel;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/EditorWindow.h"
+#include "ui/EditorWindow.h"
 #include "treasure/Treasures.h"
 
 class QLabel;

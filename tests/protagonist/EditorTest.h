@@ -13,7 +13,7 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "app/SaveSlots.h"
-#include "app/Session.h"
+#include "ui/Session.h"
 
 // The descriptors of this process that are open on `file` (Linux).
 inline int handlesTo(const std::filesystem::path& file) {

@@ -15,7 +15,7 @@
 #include "TempDir.h"
 #include "WindowTest.h"
 #include "app/SaveSlots.h"
-#include "app/Session.h"
+#include "ui/Session.h"
 #include "app/frmMain.h"
 
 // The descriptors of this process that are open on `file` (Linux).

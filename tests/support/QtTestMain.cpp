@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include "app/QtTexts.h"
+#include "ui/QtTexts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 
 struct ShownMessage {
     QString title;

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "WindowTest.h"
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 
 namespace {
 

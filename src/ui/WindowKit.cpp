@@ -1,4 +1,4 @@
-#include "app/WindowKit.h"
+#include "ui/WindowKit.h"
 
 #include <QAbstractButton>
 #include <QFocusEvent>

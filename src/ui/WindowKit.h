@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "savefile/NumberInput.h"
 
 class QAbstractButton;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/Dialogs.h"
-#include "app/Session.h"
-#include "app/WindowKit.h"
+#include "ui/Dialogs.h"
+#include "ui/Session.h"
+#include "ui/WindowKit.h"
 #include "savefile/FileSystem.h"
 #include "savefile/SaveFile.h"
 #include "savefile/SavePatch.h"

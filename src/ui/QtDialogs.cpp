@@ -1,7 +1,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 
 void QtDialogs::showMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) {
     const QMessageBox::Icon kind = icon == Icon::Error         ? QMessageBox::Critical

@@ -1,4 +1,4 @@
-#include "app/QtTexts.h"
+#include "ui/QtTexts.h"
 
 #include <QCoreApplication>
 #include <QLocale>

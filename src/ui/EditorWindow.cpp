@@ -1,4 +1,4 @@
-#include "app/EditorWindow.h"
+#include "ui/EditorWindow.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

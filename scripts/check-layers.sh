@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The sources stand on floors, and an include may only run down them or stay
+# on its own floor: savefile (the core's ground floor), ui (the kit every
+# window shares), the features (protagonist, treasure, items: their core
+# files and their windows), app (the program's shell). Prints each include
+# that runs upward and fails if there is one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+floor() {
+  case $1 in
+    savefile) echo 0 ;;
+    ui) echo 1 ;;
+    protagonist | treasure | items) echo 2 ;;
+    app) echo 3 ;;
+    *) echo "" ;;
+  esac
+}
+bad=0
+for dir in src/*/; do
+  here=$(basename "$dir")
+  mine=$(floor "$here")
+  [ -n "$mine" ] || { echo "src/$here stands on no floor: add it to scripts/check-layers.sh" >&2; bad=1; continue; }
+  while IFS=: read -r file line include; do
+    target=${include%%/*}
+    theirs=$(floor "$target")
+    [ -n "$theirs" ] || continue  # not one of ours (a header beside it, a library's)
+    if [ "$theirs" -gt "$mine" ]; then
+      echo "$file:$line: src/$here includes $include from a higher floor" >&2
+      bad=1
+    fi
+  done < <(grep -rnoE '^#include "[^"]+"' "$dir" | sed -E 's/#include "([^"]+)"/\1/')
+done
+[ "$bad" = 0 ] && echo "layers: every include runs down (savefile < ui < protagonist, treasure, items < app)"
+exit "$bad"
