@@ -123,7 +123,7 @@ void TreasureWalk(benchmark::State& state) {
 void ItemLoad(benchmark::State& state) {
     const auto& path = inventorySaveOf(state.range(0));
     SaveSelection selection;
-    selection.GameFolder = fsl::utf8FromPath(path.parent_path()) + paths::kSeparator;
+    selection.GameFolder = files::utf8FromPath(path.parent_path()) + paths::kSeparator;
     selection.SaveLength = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
         // The load as the window runs it: open, read once, both searches, every entry.

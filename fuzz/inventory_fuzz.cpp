@@ -34,7 +34,7 @@ struct Folder {
     Folder() {
         root = fs::temp_directory_path() / ("inventory-fuzz-" + std::to_string(std::random_device{}()));
         fs::create_directories(root / "Save");
-        std::string folder = fsl::utf8FromPath(root);
+        std::string folder = files::utf8FromPath(root);
         folder += paths::kSeparator;
         selection.GameFolder = folder;
         selection.SaveFileName = "0.sav";

@@ -60,7 +60,7 @@ build_and_test() {
     # Fault injection and the tests' platform helpers live in the tests'
     # own library; the shipped program must link none of them.
     symbols=$(nm -C build/default/save-editor)
-    if leaked=$(grep -E 'fsl::testing|ScopedFailure|ScopedTemporaryNames|ownerOf|setOwner|makeFifo|privileged\(' <<<"$symbols"); then
+    if leaked=$(grep -E 'files::testing|ScopedFailure|ScopedTemporaryNames|ownerOf|setOwner|makeFifo|privileged\(' <<<"$symbols"); then
       echo "save-editor contains test-only code:" >&2
       echo "$leaked" >&2
       exit 1

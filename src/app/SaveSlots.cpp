@@ -19,10 +19,10 @@ std::vector<int> listSlots(const SaveSelection& selection) {
     const auto folder = paths::saveFolder(selection);
     if (!folder) return slots;
     // One listing of the folder answers all 99 tests, whatever the names' letter case.
-    const auto present = fsl::foldedChildNames(*folder);
+    const auto present = files::foldedChildNames(*folder);
     for (int n = 0; n < kSlotCount; ++n) {
         const std::string name = slotFileName(n);
-        if (present ? present->contains(fsl::foldAsciiCase(name)) : fsl::exists(*folder / fsl::pathFromUtf8(name)))
+        if (present ? present->contains(files::foldAsciiCase(name)) : files::exists(*folder / files::pathFromUtf8(name)))
             slots.push_back(n);
     }
     return slots;
@@ -31,29 +31,29 @@ std::vector<int> listSlots(const SaveSelection& selection) {
 std::string slotFileName(int slot) { return std::to_string(slot) + ".sav"; }
 
 SlotChoice chooseSlot(SaveSelection& selection, int slot) {
-    const fsl::Path backups = paths::backupFolder(selection);
-    const bool haveBackupFolder = fsl::exists(backups) || fsl::createFolder(backups);
+    const files::Path backups = paths::backupFolder(selection);
+    const bool haveBackupFolder = files::exists(backups) || files::createFolder(backups);
 
     selection.SaveFileName = slotFileName(slot);
-    const fsl::Path save = paths::savePath(selection);
+    const files::Path save = paths::savePath(selection);
     // The length recorded and the bytes copied come from one opening, so they agree.
-    const auto source = fsl::File::openForReading(save);
-    if (!source && !fsl::isRegularFile(save)) {
+    const auto source = files::File::openForReading(save);
+    if (!source && !files::isRegularFile(save)) {
         selection.SaveLength = 0;
         return SlotChoice::SaveMissing;
     }
     // A save can't reach 2 GiB; the clamp only keeps the 32-bit field defined.
-    const std::int64_t size = source ? source->sizeAtOpen() : fsl::fileSize(save).value_or(0);
+    const std::int64_t size = source ? source->sizeAtOpen() : files::fileSize(save).value_or(0);
     selection.SaveLength = static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
 
-    const fsl::Path backup = paths::backupPath(selection);
-    if (source && haveBackupFolder && fsl::replaceWithCopy(*source, backup)) return SlotChoice::BackedUp;
+    const files::Path backup = paths::backupPath(selection);
+    if (source && haveBackupFolder && files::replaceWithCopy(*source, backup)) return SlotChoice::BackedUp;
     // A failed replacement leaves whatever stood there before.
-    return fsl::isRegularFile(backup) ? SlotChoice::BackupFailedOldKept : SlotChoice::BackupFailed;
+    return files::isRegularFile(backup) ? SlotChoice::BackupFailedOldKept : SlotChoice::BackupFailed;
 }
 
 RestoreResult restoreSlot(const SaveSelection& selection) {
-    const fsl::Path backup = paths::backupPath(selection);
-    if (!fsl::exists(backup)) return RestoreResult::NoBackup;
-    return fsl::replaceWithCopy(backup, paths::savePath(selection)) ? RestoreResult::Restored : RestoreResult::Failed;
+    const files::Path backup = paths::backupPath(selection);
+    if (!files::exists(backup)) return RestoreResult::NoBackup;
+    return files::replaceWithCopy(backup, paths::savePath(selection)) ? RestoreResult::Restored : RestoreResult::Failed;
 }

@@ -66,7 +66,7 @@ InventoryList scanInventory(const ByteWindow& bytes, std::int32_t saveLength) {
 }
 
 InventoryList loadInventory(const SaveSelection& selection) {
-    const fsl::Path path = paths::savePath(selection);
+    const files::Path path = paths::savePath(selection);
     const auto save = SaveFile::open(path);
     if (!save) return failed(LoadStatus::CannotOpen);
     InventoryList list = scanInventory(readInventoryBytes(*save, selection.SaveLength), selection.SaveLength);
@@ -74,7 +74,7 @@ InventoryList loadInventory(const SaveSelection& selection) {
     return list;
 }
 
-PatchResult writePicks(const fsl::Path& save, const LoadedBytes& loaded, std::span<const InventoryRow> rows) {
+PatchResult writePicks(const files::Path& save, const LoadedBytes& loaded, std::span<const InventoryRow> rows) {
     std::vector<PlannedWrite> writes;
     for (const InventoryRow& row : rows) {
         if (row.NewCode == 0) continue;

@@ -48,7 +48,7 @@ struct InventoryList {
     LoadStatus status = LoadStatus::Listed;
     std::vector<InventoryRow> rows;
     std::vector<std::string_view> names;  // element i names the item row i held at the load
-    fsl::Path save;                       // the save that was scanned, and the one the picks go to
+    files::Path save;                       // the save that was scanned, and the one the picks go to
     LoadedBytes loaded;                   // the money block's signature, the end marker and every row's entry
 
     [[nodiscard]] bool usable() const { return status == LoadStatus::Listed; }
@@ -99,5 +99,5 @@ inline void AddItemEntry(const ByteWindow& bytes, std::int64_t offset, Inventory
 // and the rows without a pick are left alone. The file now at `save` must
 // still hold `loaded`, and every picked entry must lie inside it, before the
 // first byte is written. Without a pick nothing is opened.
-[[nodiscard]] PatchResult writePicks(const fsl::Path& save, const LoadedBytes& loaded,
+[[nodiscard]] PatchResult writePicks(const files::Path& save, const LoadedBytes& loaded,
                                      std::span<const InventoryRow> rows);

@@ -55,7 +55,7 @@ LoadedBytes readNameBlock(const SaveFile& save, std::int32_t saveLength) {
     return loaded;
 }
 
-NameResult changeSpecialName(const fsl::Path& save, const LoadedBytes& loaded, std::int32_t saveLength,
+NameResult changeSpecialName(const files::Path& save, const LoadedBytes& loaded, std::int32_t saveLength,
                              int protagonist, int nameIndex) {
     if (!validProtagonist(protagonist)) return NameResult::NoProtagonist;
     auto file = SaveFile::open(save);

@@ -75,5 +75,5 @@ enum class NameResult {
 // The same change in the file now at `save`, opened for it alone, once
 // `loaded` is confirmed there: the block is found and written in one file,
 // whatever stood at the path when the window loaded.
-[[nodiscard]] NameResult changeSpecialName(const fsl::Path& save, const LoadedBytes& loaded, std::int32_t saveLength,
+[[nodiscard]] NameResult changeSpecialName(const files::Path& save, const LoadedBytes& loaded, std::int32_t saveLength,
                                            int protagonist, int nameIndex);

@@ -8,7 +8,7 @@ constexpr std::int64_t kFirstEntry = 4;
 constexpr int kEntries = 499;
 constexpr std::uint8_t kKnownEverything = 20;
 
-bool fillEntries(fsl::File& file) {
+bool fillEntries(files::File& file) {
     const auto size = file.size();
     if (!size) return false;
     // A file shorter than the header gets zero bytes up to the first entry,
@@ -24,12 +24,12 @@ bool fillEntries(fsl::File& file) {
 }  // namespace
 
 CompendiumResult fillCompendium(const SaveSelection& selection) {
-    const fsl::Path path = paths::compendiumPath(selection);
-    auto file = fsl::File::openOrCreate(path);
+    const files::Path path = paths::compendiumPath(selection);
+    auto file = files::File::openOrCreate(path);
     if (!file) return CompendiumResult::CannotOpen;
     if (fillEntries(*file)) return CompendiumResult::Filled;
     if (!file->created()) return CompendiumResult::WriteFailed;
     // The game had no compendium file before; leave none rather than a broken one.
     file.reset();
-    return fsl::removeFile(path) ? CompendiumResult::CreatedFileRemoved : CompendiumResult::WriteFailed;
+    return files::removeFile(path) ? CompendiumResult::CreatedFileRemoved : CompendiumResult::WriteFailed;
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace fsl {
+namespace files {
 
 enum class FileOp {
     CreateFolder,
@@ -35,4 +35,4 @@ protected:
 // Null, the default, means no hook. The hook must outlive its setting.
 void setFileHook(FileHook* hook);
 
-}  // namespace fsl
+}  // namespace files

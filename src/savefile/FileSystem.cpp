@@ -9,7 +9,7 @@
 #include "savefile/FileHook.h"
 #include "savefile/FileSystemPlatform.h"
 
-namespace fsl {
+namespace files {
 
 using namespace platform;
 
@@ -185,7 +185,7 @@ std::optional<std::set<std::string>> foldedChildNames(const Path& dir) {
 
 std::optional<Path> findChild(const Path& dir, std::string_view name) {
     const Path exact = dir / pathFromUtf8(name);
-    if (fsl::exists(exact)) return exact;
+    if (files::exists(exact)) return exact;
     const auto names = entryNames(dir);
     if (!names) return std::nullopt;
     const std::string folded = foldAsciiCase(name);
@@ -292,4 +292,4 @@ bool File::write(std::int64_t offset, std::span<const std::uint8_t> bytes) {
 
 void setFileHook(FileHook* hook) { g_hook.store(hook, std::memory_order_release); }
 
-}  // namespace fsl
+}  // namespace files

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fsl {
+namespace files {
 
 using Path = std::filesystem::path;
 
@@ -97,4 +97,4 @@ private:
 // The same from the regular file at `from`.
 [[nodiscard]] bool replaceWithCopy(const Path& from, const Path& to);
 
-}  // namespace fsl
+}  // namespace files

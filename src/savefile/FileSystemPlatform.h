@@ -7,7 +7,7 @@
 
 #include "savefile/FileSystem.h"
 
-namespace fsl::platform {
+namespace files::platform {
 
 // Why an opening failed: only a missing entry may be created, and only a
 // name already taken may be tried again under another.
@@ -37,4 +37,4 @@ bool adoptAttributes(int temporary, const Path& replaced, int source);
 bool renameOver(const Path& from, const Path& to);
 void syncFolder(const Path& folder);
 
-}  // namespace fsl::platform
+}  // namespace files::platform

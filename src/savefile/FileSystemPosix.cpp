@@ -6,7 +6,7 @@
 
 #include "savefile/FileSystemPlatform.h"
 
-namespace fsl::platform {
+namespace files::platform {
 namespace {
 
 Why whyFailed(int error) {
@@ -102,4 +102,4 @@ void syncFolder(const Path& folder) {
     ::close(fd);
 }
 
-}  // namespace fsl::platform
+}  // namespace files::platform

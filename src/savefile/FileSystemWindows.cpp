@@ -14,7 +14,7 @@
 
 #include "savefile/FileSystemPlatform.h"
 
-namespace fsl::platform {
+namespace files::platform {
 namespace {
 
 Why whyFailed(DWORD error) {
@@ -104,4 +104,4 @@ bool renameOver(const Path& from, const Path& to) {
 // MOVEFILE_WRITE_THROUGH has already made the new name durable.
 void syncFolder(const Path&) {}
 
-}  // namespace fsl::platform
+}  // namespace files::platform

@@ -2,8 +2,8 @@
 
 #include <array>
 
-std::optional<SaveFile> SaveFile::open(const fsl::Path& path) {
-    auto file = fsl::File::openExisting(path);
+std::optional<SaveFile> SaveFile::open(const files::Path& path) {
+    auto file = files::File::openExisting(path);
     if (!file) return std::nullopt;
     return SaveFile(std::move(*file));
 }

@@ -21,7 +21,7 @@ enum class PatchResult {
 
 class SaveFile {
 public:
-    [[nodiscard]] static std::optional<SaveFile> open(const fsl::Path& path);
+    [[nodiscard]] static std::optional<SaveFile> open(const files::Path& path);
 
     // Little-endian value of `width` bytes (1, 2 or 4) at `offset`.
     [[nodiscard]] std::optional<std::uint32_t> read(std::int64_t offset, int width) const;
@@ -35,6 +35,6 @@ public:
     [[nodiscard]] ByteWindow readWindow(std::int64_t first, std::int64_t length) const;
 
 private:
-    explicit SaveFile(fsl::File file) : file_(std::move(file)) {}
-    fsl::File file_;
+    explicit SaveFile(files::File file) : file_(std::move(file)) {}
+    files::File file_;
 };

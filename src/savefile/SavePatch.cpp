@@ -32,7 +32,7 @@ PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes) {
     return written ? PatchResult::Written : PatchResult::WriteFailed;
 }
 
-PatchResult patchSave(const fsl::Path& path, const LoadedBytes& loaded, std::span<const PlannedWrite> writes) {
+PatchResult patchSave(const files::Path& path, const LoadedBytes& loaded, std::span<const PlannedWrite> writes) {
     if (writes.empty()) return PatchResult::Written;
     auto save = SaveFile::open(path);
     if (!save) return PatchResult::CannotOpen;

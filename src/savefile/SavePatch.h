@@ -45,5 +45,5 @@ private:
 
 // Opens the save now at `path`, confirms `loaded` there, then applyWrites.
 // An empty list of writes opens nothing and counts as written.
-[[nodiscard]] PatchResult patchSave(const fsl::Path& path, const LoadedBytes& loaded,
+[[nodiscard]] PatchResult patchSave(const files::Path& path, const LoadedBytes& loaded,
                                     std::span<const PlannedWrite> writes);

@@ -2,27 +2,27 @@
 
 namespace paths {
 
-fsl::Path gameFolder(const SaveSelection& selection) { return fsl::pathFromUtf8(selection.GameFolder); }
+files::Path gameFolder(const SaveSelection& selection) { return files::pathFromUtf8(selection.GameFolder); }
 
-std::optional<fsl::Path> saveFolder(const SaveSelection& selection) {
-    return fsl::findChild(gameFolder(selection), kSaveFolder);
+std::optional<files::Path> saveFolder(const SaveSelection& selection) {
+    return files::findChild(gameFolder(selection), kSaveFolder);
 }
 
-fsl::Path savePath(const SaveSelection& selection) {
-    const fsl::Path folder = fsl::childPath(gameFolder(selection), kSaveFolder);
-    return fsl::childPath(folder, selection.SaveFileName);
+files::Path savePath(const SaveSelection& selection) {
+    const files::Path folder = files::childPath(gameFolder(selection), kSaveFolder);
+    return files::childPath(folder, selection.SaveFileName);
 }
 
-fsl::Path backupFolder(const SaveSelection& selection) {
-    return gameFolder(selection) / fsl::pathFromUtf8(kBackupFolder);
+files::Path backupFolder(const SaveSelection& selection) {
+    return gameFolder(selection) / files::pathFromUtf8(kBackupFolder);
 }
 
-fsl::Path backupPath(const SaveSelection& selection) {
-    return backupFolder(selection) / fsl::pathFromUtf8(selection.SaveFileName);
+files::Path backupPath(const SaveSelection& selection) {
+    return backupFolder(selection) / files::pathFromUtf8(selection.SaveFileName);
 }
 
-fsl::Path compendiumPath(const SaveSelection& selection) {
-    return fsl::childPath(gameFolder(selection), kCompendium);
+files::Path compendiumPath(const SaveSelection& selection) {
+    return files::childPath(gameFolder(selection), kCompendium);
 }
 
 }  // namespace paths

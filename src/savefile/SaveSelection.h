@@ -27,15 +27,15 @@ inline constexpr std::string_view kSaveFolder = "Save";
 inline constexpr std::string_view kBackupFolder = "Back-Up";
 inline constexpr std::string_view kCompendium = "Fame.dat";
 
-[[nodiscard]] fsl::Path gameFolder(const SaveSelection& selection);
+[[nodiscard]] files::Path gameFolder(const SaveSelection& selection);
 // The save folder as it stands on disk, whatever its letter case.
-[[nodiscard]] std::optional<fsl::Path> saveFolder(const SaveSelection& selection);
+[[nodiscard]] std::optional<files::Path> saveFolder(const SaveSelection& selection);
 // The chosen save file: the existing entry whatever its letter case, else the
 // name with exactly these letters inside the save folder.
-[[nodiscard]] fsl::Path savePath(const SaveSelection& selection);
+[[nodiscard]] files::Path savePath(const SaveSelection& selection);
 // The backup folder and files take exactly these letters, found and created alike.
-[[nodiscard]] fsl::Path backupFolder(const SaveSelection& selection);
-[[nodiscard]] fsl::Path backupPath(const SaveSelection& selection);
-[[nodiscard]] fsl::Path compendiumPath(const SaveSelection& selection);
+[[nodiscard]] files::Path backupFolder(const SaveSelection& selection);
+[[nodiscard]] files::Path backupPath(const SaveSelection& selection);
+[[nodiscard]] files::Path compendiumPath(const SaveSelection& selection);
 
 }  // namespace paths

@@ -59,7 +59,7 @@ protected:
     void finish(PatchResult result);
 
     void tell(const kit::Report& report);
-    [[nodiscard]] const fsl::Path& savePath() const { return savePath_; }
+    [[nodiscard]] const files::Path& savePath() const { return savePath_; }
 
     virtual void cmdSubmit_Click() = 0;
     void cmdExit_Click();
@@ -72,7 +72,7 @@ private:
     void Form_Unload();
 
     Holding holding_;
-    fsl::Path savePath_;
+    files::Path savePath_;
     std::optional<SaveFile> save_;
 };
 

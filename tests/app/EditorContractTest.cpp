@@ -197,7 +197,7 @@ TYPED_TEST(EditorContract, AVanishedSaveOpensTheWindowStopped) {
 TYPED_TEST(EditorContract, AFailedWriteIsReportedAndTheWindowStays) {
     this->openAndEdit();
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write);
         EXPECT_EQ(this->submit(), std::vector{error(kWriteFailedText)});
     }
     ASSERT_FALSE(this->w.isNull());

@@ -12,8 +12,8 @@
 #include "savefile/Money.h"
 
 namespace fs = std::filesystem;
-using fsl::testing::Op;
-using fsl::testing::ScopedFailure;
+using files::testing::Op;
+using files::testing::ScopedFailure;
 
 namespace {
 
@@ -212,7 +212,7 @@ TEST_F(Slots, AFolderThatCannotBeListedIsAskedNameByName) {
 
 TEST_F(Slots, ASaveFolderThatMayBeSearchedButNotReadShowsItsSlots) {
     SKIP_WITHOUT_POSIX_FILES();
-    if (fsl::testing::privileged()) GTEST_SKIP() << "a privileged run lists any folder";
+    if (files::testing::privileged()) GTEST_SKIP() << "a privileged run lists any folder";
     for (int n : {98, 5, 0}) game.slot(n, SaveBuilder(10));
     check();
     const auto save = dir.path() / "Save";
@@ -284,7 +284,7 @@ TEST_F(Slots, OnlyRegularFilesAreSavesOrBackups) {
         std::function<void(const fs::path&)> plant;
     };
     const Case cases[] = {
-        {"fifo", [](const fs::path& at) { ASSERT_TRUE(fsl::testing::makeFifo(at)); }},
+        {"fifo", [](const fs::path& at) { ASSERT_TRUE(files::testing::makeFifo(at)); }},
         {"link to a file", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
         {"link to a device", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }},
         {"folder", [](const fs::path& at) { fs::create_directory(at); }},
@@ -317,7 +317,7 @@ TEST_F(Slots, BackupAndRestoreKeepTheSavesModeAndOwner) {
     SKIP_WITHOUT_POSIX_FILES();
     using P = fs::perms;
     const P rw = P::owner_read | P::owner_write;
-    const fsl::testing::Owner player{4242, 4343};
+    const files::testing::Owner player{4242, 4343};
     for (const P mode : {rw, rw | P::group_read | P::group_write}) {
         SaveBuilder original(500, 0x11), edited(500, 0x22);
         game.slot(4, original);
@@ -327,14 +327,14 @@ TEST_F(Slots, BackupAndRestoreKeepTheSavesModeAndOwner) {
         EXPECT_EQ(modeOf(game.backupPath(4)), mode) << "a new backup takes the save's mode";
 
         game.slot(4, edited);
-        if (fsl::testing::privileged()) {
-            ASSERT_TRUE(fsl::testing::setOwner(game.savePath(4), player));
+        if (files::testing::privileged()) {
+            ASSERT_TRUE(files::testing::setOwner(game.savePath(4), player));
         }
-        const auto owner = fsl::testing::ownerOf(game.savePath(4));
+        const auto owner = files::testing::ownerOf(game.savePath(4));
         ASSERT_EQ(restoreSlot(selection), RestoreResult::Restored);
         EXPECT_EQ(readFileBytes(game.savePath(4)), original.data());
         EXPECT_EQ(modeOf(game.savePath(4)), mode);
-        EXPECT_EQ(fsl::testing::ownerOf(game.savePath(4)), owner);
+        EXPECT_EQ(files::testing::ownerOf(game.savePath(4)), owner);
         fs::remove(game.backupPath(4));
     }
 }

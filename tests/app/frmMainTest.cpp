@@ -346,8 +346,8 @@ TEST_F(MainWindow, SlotChoiceReportsAMissingSaveAndAFailedBackup) {
         {error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"))},
     };
     for (const auto& expected : failures) {
-        std::optional<fsl::testing::ScopedFailure> failure;
-        if (!expected.empty()) failure.emplace(fsl::testing::Op::Copy);
+        std::optional<files::testing::ScopedFailure> failure;
+        if (!expected.empty()) failure.emplace(files::testing::Op::Copy);
         dialogs.clear();
         pickEntry(w->combNum, 0);
         EXPECT_EQ(dialogs.messages(), expected);
@@ -392,7 +392,7 @@ TEST_F(MainWindow, CompendiumNeedsNoSlotAndReportsFailure) {
     const auto fame = dir.path() / "Fame.dat";
     checkFolder();
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write);
         EXPECT_EQ(press(w->cmdMon),
                   std::vector{error(QStringLiteral("写入Fame.dat文件失败！新建的文件已被删除，神魔异事录没有被修改。"))});
         EXPECT_FALSE(fs::exists(fame)) << "the file it had made is gone";
@@ -400,7 +400,7 @@ TEST_F(MainWindow, CompendiumNeedsNoSlotAndReportsFailure) {
     EXPECT_EQ(press(w->cmdMon), std::vector{info(QStringLiteral("神魔异事录修改成功！"))});
     EXPECT_EQ(fs::file_size(fame), 1002u);
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write);
         EXPECT_EQ(press(w->cmdMon), std::vector{error(QStringLiteral(
                                         "写入Fame.dat文件失败！该文件可能只有一部分被修改，请确认游戏目录可以写入后再试一次。"))});
         EXPECT_EQ(fs::file_size(fame), 1002u) << "an existing file is kept";
@@ -418,7 +418,7 @@ TEST_F(MainWindow, RestoreReportsEachOutcome) {
     pickEntry(w->combNum, 0);
     game.slot(3, SaveBuilder(100, 2));
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Rename);
+        files::testing::ScopedFailure failure(files::testing::Op::Rename);
         EXPECT_EQ(press(w->cmdRecover), std::vector{error(QStringLiteral("未能成功恢复！"))});
         EXPECT_EQ(readFileBytes(game.savePath(3)), SaveBuilder(100, 2).data());
     }

@@ -146,7 +146,7 @@ TEST_F(InventoryFile, ReportsASaveThatCannotBeOpened) {
     putInventory(save, kMoneyAt, kEndAt, kMixed);
     choose(save);
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Open);
+        files::testing::ScopedFailure failure(files::testing::Op::Open);
         const InventoryList list = loadInventory(selection);
         EXPECT_EQ(list.status, LoadStatus::CannotOpen);
         EXPECT_TRUE(list.rows.empty());
@@ -255,11 +255,11 @@ TEST_F(PickWrite, RefusesEveryPickWhenAnEntryLiesPastTheEnd) {
 TEST_F(PickWrite, ReportsOpenAndWriteFailures) {
     const std::vector<InventoryRow> rows = {{57400, 518, 1}};
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Open);
+        files::testing::ScopedFailure failure(files::testing::Op::Open);
         EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::CannotOpen);
     }
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write);
         EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::WriteFailed);
     }
     EXPECT_EQ(readFileBytes(savePath()), save.data());

@@ -333,11 +333,11 @@ TEST_F(ItemWindow, AFailedWriteKeepsTheWindowAndItsPicks) {
     pick(3, QStringLiteral("Quen剑"));
     const auto before = picks();
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Open);
+        files::testing::ScopedFailure failure(files::testing::Op::Open);
         QTest::mouseClick(w->cmdSubmit, Qt::LeftButton);
     }
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write);
         QTest::mouseClick(w->cmdSubmit, Qt::LeftButton);
     }
     flushDeletes();

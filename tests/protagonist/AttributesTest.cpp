@@ -353,7 +353,7 @@ TEST(AttributeWritePlan, AppliedToTheFileChangesOnlyTheRecordsPlaces) {
     // A write that fails stops the rest.
     const auto before = readFileBytes(path);
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write);
         EXPECT_EQ(applyWrites(*file, plan.writes), PatchResult::WriteFailed);
         EXPECT_EQ(readFileBytes(path), before);
     }

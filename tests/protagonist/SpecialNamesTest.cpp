@@ -143,7 +143,7 @@ TEST_F(NameChange, NoProtagonistOrAFailedWriteChangesNothing) {
     SaveBuilder save(kLength);
     save.noise(6).signature(kBlock, kNameBlock);
     for (int k : {-1, 4}) EXPECT_EQ(run(save, kLength, k, 0, NameResult::NoProtagonist), save.data()) << k;
-    fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+    files::testing::ScopedFailure failure(files::testing::Op::Write);
     EXPECT_EQ(run(save, kLength, 1, 3, NameResult::WriteFailed), save.data());
 }
 

@@ -404,7 +404,7 @@ TEST_F(AttributeEditor, AFailedWriteIsReportedAndTheWindowStays) {
     load(heroSave());
     retype(w->txtExp, "50000");
     {
-        fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write);
         const auto shown = submit();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].icon, Dialogs::Icon::Error);

@@ -59,13 +59,13 @@ TEST_F(Compendium, ReportsAFolderThatIsGoneOrAFailedWrite) {
     EXPECT_EQ(fillCompendium(gone), CompendiumResult::CannotOpen);
 
     SaveBuilder(2000, 0xAB).writeTo(fame);
-    fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+    files::testing::ScopedFailure failure(files::testing::Op::Write);
     EXPECT_EQ(fillCompendium(selection), CompendiumResult::WriteFailed);
     EXPECT_EQ(readFileBytes(fame), SaveBuilder(2000, 0xAB).data());
 }
 
 TEST_F(Compendium, AFileItMadeIsRemovedWhenTheWriteFails) {
-    fsl::testing::ScopedFailure failure(fsl::testing::Op::Write);
+    files::testing::ScopedFailure failure(files::testing::Op::Write);
     EXPECT_EQ(fillCompendium(selection), CompendiumResult::CreatedFileRemoved);
     EXPECT_EQ(entriesIn(dir.path()), 0u) << "the folder is as empty as before";
 }
@@ -83,7 +83,7 @@ TEST_F(Compendium, WritesNoLinkFifoOrOtherSpecialFile) {
     const Case cases[] = {
         {"link", [&] { fs::create_symlink(outside.path() / "victim", fame); }},
         {"dangling link", [&] { fs::create_symlink(outside.path() / "none", fame); }},
-        {"fifo", [&] { ASSERT_TRUE(fsl::testing::makeFifo(fame)); }},
+        {"fifo", [&] { ASSERT_TRUE(files::testing::makeFifo(fame)); }},
         {"folder", [&] { fs::create_directory(fame); }},
     };
     for (const Case& c : cases) {

@@ -8,9 +8,9 @@
 #include "savefile/SaveFile.h"
 
 namespace fs = std::filesystem;
-using fsl::testing::Op;
-using fsl::testing::ScopedFailure;
-using fsl::testing::ScopedTemporaryNames;
+using files::testing::Op;
+using files::testing::ScopedFailure;
+using files::testing::ScopedTemporaryNames;
 
 namespace {
 
@@ -18,10 +18,10 @@ TEST(FindChild, PrefersTheExactNameThenTheLowestOtherCase) {
     TempDir dir;
     if (!dir.caseSensitive()) GTEST_SKIP() << "this file system never tells the names apart";
     for (const char* name : {"save", "SAVE", "sAvE"}) fs::create_directory(dir.path() / name);
-    EXPECT_EQ(fsl::findChild(dir.path(), "sAvE"), dir.path() / "sAvE");
-    EXPECT_EQ(fsl::findChild(dir.path(), "Save"), dir.path() / "SAVE");
-    EXPECT_EQ(fsl::findChild(dir.path(), "Saves"), std::nullopt);
-    EXPECT_EQ(fsl::findChild(dir.path() / "none", "Save"), std::nullopt);
+    EXPECT_EQ(files::findChild(dir.path(), "sAvE"), dir.path() / "sAvE");
+    EXPECT_EQ(files::findChild(dir.path(), "Save"), dir.path() / "SAVE");
+    EXPECT_EQ(files::findChild(dir.path(), "Saves"), std::nullopt);
+    EXPECT_EQ(files::findChild(dir.path() / "none", "Save"), std::nullopt);
 }
 
 TEST(SaveFile, NeverCreatesTruncatesOrEnlarges) {
@@ -51,9 +51,9 @@ TEST(ReplaceWithCopy, CopiesOverAnExistingFile) {
     SaveBuilder from(100000);
     from.noise(5).writeTo(dir.path() / "a");
     SaveBuilder(7, 1).writeTo(dir.path() / "b");
-    ASSERT_TRUE(fsl::replaceWithCopy(dir.path() / "a", dir.path() / "b"));
+    ASSERT_TRUE(files::replaceWithCopy(dir.path() / "a", dir.path() / "b"));
     EXPECT_EQ(readFileBytes(dir.path() / "b"), from.data());
-    EXPECT_FALSE(fsl::replaceWithCopy(dir.path() / "missing", dir.path() / "b"));
+    EXPECT_FALSE(files::replaceWithCopy(dir.path() / "missing", dir.path() / "b"));
     EXPECT_EQ(readFileBytes(dir.path() / "b"), from.data());
 }
 
@@ -85,13 +85,13 @@ TEST(ReplaceWithCopy, LeavesAloneWhateverStandsAtATemporaryName) {
     {
         ScopedTemporaryNames names(tried);
         ScopedFailure failure(Op::Copy);
-        EXPECT_FALSE(fsl::replaceWithCopy(dir.path() / "a", dir.path() / "b"));
+        EXPECT_FALSE(files::replaceWithCopy(dir.path() / "a", dir.path() / "b"));
         EXPECT_EQ(readFileBytes(dir.path() / "b"), SaveBuilder(7, 1).data());
         untouched();
     }
     {
         ScopedTemporaryNames names(tried);
-        ASSERT_TRUE(fsl::replaceWithCopy(dir.path() / "a", dir.path() / "b"));
+        ASSERT_TRUE(files::replaceWithCopy(dir.path() / "a", dir.path() / "b"));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "b")));
         EXPECT_EQ(readFileBytes(dir.path() / "b"), from.data());
         untouched();
@@ -104,17 +104,17 @@ TEST(ReplaceWithCopy, TakesTheSizeTheSourceHadWhenOpened) {
     first.noise(4).writeTo(dir.path() / "save");
     SaveBuilder(9, 9).writeTo(dir.path() / "copy");
     {
-        auto source = fsl::File::openForReading(dir.path() / "save");
+        auto source = files::File::openForReading(dir.path() / "save");
         ASSERT_TRUE(source);
         std::ofstream(dir.path() / "save", std::ios::binary | std::ios::app) << "grown meanwhile";
-        ASSERT_TRUE(fsl::replaceWithCopy(*source, dir.path() / "copy"));
+        ASSERT_TRUE(files::replaceWithCopy(*source, dir.path() / "copy"));
         EXPECT_EQ(readFileBytes(dir.path() / "copy"), first.data());
     }
     {
-        auto source = fsl::File::openForReading(dir.path() / "save");
+        auto source = files::File::openForReading(dir.path() / "save");
         ASSERT_TRUE(source);
         fs::resize_file(dir.path() / "save", 100);
-        EXPECT_FALSE(fsl::replaceWithCopy(*source, dir.path() / "copy")) << "a short copy is no copy";
+        EXPECT_FALSE(files::replaceWithCopy(*source, dir.path() / "copy")) << "a short copy is no copy";
         EXPECT_EQ(readFileBytes(dir.path() / "copy"), first.data());
     }
     EXPECT_EQ(entriesIn(dir.path()), 2u);
@@ -148,7 +148,7 @@ TEST(ReplaceWithCopy, KeepsTheModeOfTheReplacedFileElseTakesTheSources) {
             SaveBuilder(20, 2).writeTo(dir.path() / "to");
             fs::permissions(dir.path() / "to", *c.replaced);
         }
-        ASSERT_TRUE(fsl::replaceWithCopy(dir.path() / "from", dir.path() / "to"));
+        ASSERT_TRUE(files::replaceWithCopy(dir.path() / "from", dir.path() / "to"));
         EXPECT_EQ(modeOf(dir.path() / "to"), c.expected)
             << std::oct << static_cast<int>(c.source) << " over " << static_cast<int>(c.replaced.value_or(P::none));
     }
@@ -156,14 +156,14 @@ TEST(ReplaceWithCopy, KeepsTheModeOfTheReplacedFileElseTakesTheSources) {
 
 TEST(ReplaceWithCopy, KeepsTheOwnerOfTheReplacedFile) {
     SKIP_WITHOUT_POSIX_FILES();
-    if (!fsl::testing::privileged()) GTEST_SKIP() << "only a privileged run may give a file away";
+    if (!files::testing::privileged()) GTEST_SKIP() << "only a privileged run may give a file away";
     TempDir dir;
     SaveBuilder(10, 1).writeTo(dir.path() / "from");
     SaveBuilder(20, 2).writeTo(dir.path() / "to");
-    const fsl::testing::Owner player{4242, 4343};
-    ASSERT_TRUE(fsl::testing::setOwner(dir.path() / "to", player));
-    ASSERT_TRUE(fsl::replaceWithCopy(dir.path() / "from", dir.path() / "to"));
-    EXPECT_EQ(fsl::testing::ownerOf(dir.path() / "to"), player);
+    const files::testing::Owner player{4242, 4343};
+    ASSERT_TRUE(files::testing::setOwner(dir.path() / "to", player));
+    ASSERT_TRUE(files::replaceWithCopy(dir.path() / "from", dir.path() / "to"));
+    EXPECT_EQ(files::testing::ownerOf(dir.path() / "to"), player);
     EXPECT_EQ(readFileBytes(dir.path() / "to"), SaveBuilder(10, 1).data());
 }
 
@@ -173,7 +173,7 @@ TEST(File, OpensOnlyRegularFilesAndFollowsNoLink) {
     SaveBuilder victim(64, 0x5A);
     victim.writeTo(outside.path() / "victim");
     const auto fifo = dir.path() / "fifo";
-    ASSERT_TRUE(fsl::testing::makeFifo(fifo));
+    ASSERT_TRUE(files::testing::makeFifo(fifo));
     fs::create_symlink(outside.path() / "victim", dir.path() / "link");
     fs::create_symlink("/dev/null", dir.path() / "device");
     fs::create_symlink(outside.path() / "none", dir.path() / "dangling");
@@ -181,10 +181,10 @@ TEST(File, OpensOnlyRegularFilesAndFollowsNoLink) {
 
     for (const char* name : {"fifo", "link", "device", "dangling", "folder"}) {
         const auto path = dir.path() / name;
-        EXPECT_FALSE(notBlockedBy(fifo, [&] { return fsl::File::openForReading(path).has_value(); })) << name;
-        EXPECT_FALSE(notBlockedBy(fifo, [&] { return fsl::File::openExisting(path).has_value(); })) << name;
-        EXPECT_FALSE(notBlockedBy(fifo, [&] { return fsl::File::openOrCreate(path).has_value(); })) << name;
-        EXPECT_FALSE(notBlockedBy(fifo, [&] { return fsl::replaceWithCopy(path, dir.path() / "copy"); })) << name;
+        EXPECT_FALSE(notBlockedBy(fifo, [&] { return files::File::openForReading(path).has_value(); })) << name;
+        EXPECT_FALSE(notBlockedBy(fifo, [&] { return files::File::openExisting(path).has_value(); })) << name;
+        EXPECT_FALSE(notBlockedBy(fifo, [&] { return files::File::openOrCreate(path).has_value(); })) << name;
+        EXPECT_FALSE(notBlockedBy(fifo, [&] { return files::replaceWithCopy(path, dir.path() / "copy"); })) << name;
         EXPECT_FALSE(fs::exists(dir.path() / "copy")) << name;
     }
     EXPECT_FALSE(fs::exists(outside.path() / "none")) << "nothing was created through the dangling link";
@@ -196,17 +196,17 @@ TEST(OpenOrCreate, CreatesOnlyWhatIsMissing) {
     TempDir dir;
     const auto path = dir.path() / "Fame.dat";
     {
-        auto file = fsl::File::openOrCreate(path);
+        auto file = files::File::openOrCreate(path);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->size(), 0);
         ASSERT_TRUE(file->write(0, std::vector<std::uint8_t>{9, 9}));
     }
-    auto again = fsl::File::openOrCreate(path);
+    auto again = files::File::openOrCreate(path);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->size(), 2) << "an existing file is not truncated";
-    EXPECT_FALSE(fsl::File::openOrCreate(dir.path() / "none" / "Fame.dat"));
+    EXPECT_FALSE(files::File::openOrCreate(dir.path() / "none" / "Fame.dat"));
     EXPECT_FALSE(again->created());
-    EXPECT_TRUE(fsl::File::openOrCreate(dir.path() / "new.dat")->created());
+    EXPECT_TRUE(files::File::openOrCreate(dir.path() / "new.dat")->created());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-namespace fsl::testing {
+namespace files::testing {
 namespace {
 
 constexpr std::size_t kOps = static_cast<std::size_t>(Op::List) + 1;
@@ -72,4 +72,4 @@ bool makeFifo(const Path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 bool privileged() { return ::geteuid() == 0; }
 #endif
 
-}  // namespace fsl::testing
+}  // namespace files::testing

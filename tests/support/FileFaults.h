@@ -12,7 +12,7 @@
 #include "savefile/FileHook.h"
 #include "savefile/FileSystem.h"
 
-namespace fsl::testing {
+namespace files::testing {
 
 using Op = FileOp;
 
@@ -52,4 +52,4 @@ struct Owner {
 // Whether the process passes every permission check (root on POSIX).
 [[nodiscard]] bool privileged();
 
-}  // namespace fsl::testing
+}  // namespace files::testing
