@@ -9,16 +9,6 @@
 #include "savefile/ByteWindow.h"
 #include "savefile/FileSystem.h"
 
-// How a patch of a few values went. Everything but a failed write is known
-// before the first byte is written, so then nothing was written.
-enum class PatchResult {
-    Written,
-    CannotOpen,   // no regular file can be opened at the save path
-    Changed,      // the bytes read at load no longer stand there: the save was replaced or changed
-    PlaceGone,    // a place lies past the file's end, or its size is unknown
-    WriteFailed,  // the file refused a write; the values before it may hold their new bytes
-};
-
 class SaveFile {
 public:
     [[nodiscard]] static std::optional<SaveFile> open(const files::Path& path);

@@ -14,6 +14,16 @@
 #include "savefile/FileSystem.h"
 #include "savefile/SaveFile.h"
 
+// How a patch of a few values went. Everything but a failed write is known
+// before the first byte is written, so then nothing was written.
+enum class PatchResult {
+    Written,
+    CannotOpen,   // no regular file can be opened at the save path
+    Changed,      // the bytes read at load no longer stand there: the save was replaced or changed
+    PlaceGone,    // a place lies past the file's end, or its size is unknown
+    WriteFailed,  // the file refused a write; the values before it may hold their new bytes
+};
+
 struct PlannedWrite {
     std::int64_t offset;
     int width;  // 1, 2 or 4
