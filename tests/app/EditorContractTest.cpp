@@ -118,7 +118,6 @@ protected:
         game.slot(0, editorsSave());
         openMain(0);
     }
-    fs::path save() const { return game.savePath(0); }
     std::vector<std::uint8_t> edited() const {
         auto bytes = original;
         Editor::change(bytes);

@@ -9,13 +9,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include "EditorFixture.h"
 #include "FileFaults.h"
-#include "SaveBuilder.h"
-#include "ScriptedDialogs.h"
-#include "TempDir.h"
-#include "WindowTest.h"
-#include "app/SaveSlots.h"
-#include "app/frmMain.h"
 
 namespace fs = std::filesystem;
 using Icon = Dialogs::Icon;
@@ -26,32 +21,14 @@ const QString kPathOk = QStringLiteral("路径正确！");
 const QString kNoSlot = QStringLiteral("没有存档被选择！");
 const QString kNoHero = QStringLiteral("请先选择主角吧！");
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public EditorFixture {
 protected:
-    TempDir dir;
-    GameFolderBuilder game{dir.path()};
-    std::shared_ptr<Session> session = std::make_shared<Session>();
-    ScriptedDialogs dialogs;
-    std::unique_ptr<frmMain> w;
-
     void SetUp() override {
-        w = std::make_unique<frmMain>(session, dialogs);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EditorFixture::SetUp();
+        showMain();
+        QApplication::setActiveWindow(main.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     }
-    void TearDown() override {
-        // Editor windows outlive the main window; close those a test opened before the next test.
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top != w.get() && top->isVisible() && top->testAttribute(Qt::WA_DeleteOnClose)) top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void checkFolder(const QString& typed) {
-        retype(w->txtPath, typed);
-        QTest::mouseClick(w->cmdTest, Qt::LeftButton);
-    }
-    void checkFolder() { checkFolder(QString::fromStdString(dir.typed())); }
 
     std::vector<ShownMessage> press(QPushButton* button) {
         dialogs.clear();
@@ -67,10 +44,10 @@ protected:
 };
 
 TEST_F(MainWindow, ControlsStandAtTheirPlaces) {
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quen剑三存档文件全功能修改器"));
-    EXPECT_EQ(w->centralWidget()->size(), QSize(319, 231));
-    EXPECT_EQ(w->size(), w->minimumSize());
-    EXPECT_EQ(w->size(), w->maximumSize()) << "the window has a fixed size";
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Quen剑三存档文件全功能修改器"));
+    EXPECT_EQ(main->centralWidget()->size(), QSize(319, 231));
+    EXPECT_EQ(main->size(), main->minimumSize());
+    EXPECT_EQ(main->size(), main->maximumSize()) << "the window has a fixed size";
 
     struct Place {
         const char* name;
@@ -92,7 +69,7 @@ TEST_F(MainWindow, ControlsStandAtTheirPlaces) {
         {"cmdItem", {92, 176, 60, 20}, "修改…", false},       {"cmdExit", {112, 204, 80, 20}, "退出", true},
     };
     for (const Place& p : places) {
-        auto* widget = w->findChild<QWidget*>(QLatin1String(p.name));
+        auto* widget = main->findChild<QWidget*>(QLatin1String(p.name));
         ASSERT_NE(widget, nullptr) << p.name;
         EXPECT_EQ(widget->geometry(), p.rect) << p.name;
         EXPECT_EQ(widget->isEnabled(), p.enabled) << p.name;
@@ -112,22 +89,22 @@ TEST_F(MainWindow, ControlsStandAtTheirPlaces) {
             EXPECT_TRUE(widget->accessibleName().startsWith(text)) << p.name << ": a button is announced by its text first";
         }
     }
-    for (QComboBox* c : {w->combName, w->combPer}) {
+    for (QComboBox* c : {main->combName, main->combPer}) {
         EXPECT_EQ(entries(c), (QStringList{"赛特", "妮可", "卡玛", "李靖"}));
         EXPECT_EQ(c->currentIndex(), -1);
     }
-    EXPECT_EQ(w->combNum->count(), 0);
-    EXPECT_EQ(w->mnuHelp->title(), QStringLiteral("帮助"));
-    EXPECT_EQ(w->mnuUse->text(), QStringLiteral("使用方法"));
-    EXPECT_EQ(w->mnuMenber->text(), QStringLiteral("制作成员"));
+    EXPECT_EQ(main->combNum->count(), 0);
+    EXPECT_EQ(main->mnuHelp->title(), QStringLiteral("帮助"));
+    EXPECT_EQ(main->mnuUse->text(), QStringLiteral("使用方法"));
+    EXPECT_EQ(main->mnuMenber->text(), QStringLiteral("制作成员"));
 }
 
 TEST_F(MainWindow, TabWalksTheFocusOrderAndReselectsThePath) {
-    EXPECT_EQ(QApplication::focusWidget(), w->txtPath);
-    EXPECT_EQ(w->txtPath->selectedText(), w->txtPath->text()) << "typing replaces the initial text";
+    EXPECT_EQ(QApplication::focusWidget(), main->txtPath);
+    EXPECT_EQ(main->txtPath->selectedText(), main->txtPath->text()) << "typing replaces the initial text";
     checkFolder();
-    w->txtPath->setText(QStringLiteral("D:\\游戏"));
-    w->txtPath->setFocus();
+    main->txtPath->setText(QStringLiteral("D:\\游戏"));
+    main->txtPath->setFocus();
 
     auto nameOf = [](QWidget* widget) {
         while (widget && widget->objectName().isEmpty()) widget = widget->parentWidget();
@@ -141,29 +118,29 @@ TEST_F(MainWindow, TabWalksTheFocusOrderAndReselectsThePath) {
     EXPECT_EQ(visited, (QStringList{"combNum", "combPer", "cmdPer", "txtMoney", "cmdMoney", "cmdFaBao", "cmdItem",
                                     "combName", "cmdName", "cmdTest", "cmdRecover", "cmdExit", "cmdMon", "txtPath"}));
     QApplication::processEvents();
-    EXPECT_EQ(w->txtPath->selectedText(), QStringLiteral("D:\\游戏"));
+    EXPECT_EQ(main->txtPath->selectedText(), QStringLiteral("D:\\游戏"));
 
     // A click into the box selects the whole text too.
-    w->txtMoney->setFocus();
-    QTest::mouseClick(w->txtPath, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    main->txtMoney->setFocus();
+    QTest::mouseClick(main->txtPath, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QApplication::processEvents();
-    EXPECT_EQ(w->txtPath->selectedText(), QStringLiteral("D:\\游戏"));
+    EXPECT_EQ(main->txtPath->selectedText(), QStringLiteral("D:\\游戏"));
 }
 
 TEST_F(MainWindow, EnterInTheFolderBoxChecksIt) {
-    retype(w->txtPath, QString::fromStdString(dir.typed()));
-    QTest::keyClick(w->txtPath, Qt::Key_Return);
+    retype(main->txtPath, QString::fromStdString(dir.typed()));
+    QTest::keyClick(main->txtPath, Qt::Key_Return);
     EXPECT_EQ(dialogs.messages(), std::vector{info(kPathOk)});
-    EXPECT_TRUE(w->cmdMoney->isEnabled());
+    EXPECT_TRUE(main->cmdMoney->isEnabled());
 }
 
 TEST_F(MainWindow, EscapeClosesTheWindow) {
-    QTest::keyClick(w->txtPath, Qt::Key_Escape);
-    EXPECT_FALSE(w->isVisible());
+    QTest::keyClick(main->txtPath, Qt::Key_Escape);
+    EXPECT_FALSE(main->isVisible());
 }
 
 TEST_F(MainWindow, HelpShowsUsageAndCredits) {
-    w->mnuUse->trigger();
+    main->mnuUse->trigger();
     ASSERT_EQ(dialogs.messages().size(), 1u);
     const ShownMessage usage = dialogs.messages()[0];
     EXPECT_EQ(usage.title, QStringLiteral("使用方法"));
@@ -189,7 +166,7 @@ TEST_F(MainWindow, HelpShowsUsageAndCredits) {
     EXPECT_EQ(usage.text, lines.join(QChar(13)));
 
     dialogs.clear();
-    w->mnuMenber->trigger();
+    main->mnuMenber->trigger();
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Quen剑三修改器制作成员介绍"));
     EXPECT_EQ(dialogs.messages()[0].icon, Icon::None);
@@ -202,8 +179,8 @@ TEST_F(MainWindow, GatesAskForTheProtagonistFirstThenTheSlot) {
         QPushButton* button;
         QComboBox* protagonists;  // null where no protagonist is needed
     };
-    const Gate gates[] = {{w->cmdName, w->combName}, {w->cmdPer, w->combPer}, {w->cmdMoney, nullptr},
-                          {w->cmdFaBao, nullptr},    {w->cmdItem, nullptr}};
+    const Gate gates[] = {{main->cmdName, main->combName}, {main->cmdPer, main->combPer}, {main->cmdMoney, nullptr},
+                          {main->cmdFaBao, nullptr},    {main->cmdItem, nullptr}};
     for (const Gate& g : gates) {
         const auto first = press(g.button);
         if (g.protagonists) {
@@ -213,38 +190,38 @@ TEST_F(MainWindow, GatesAskForTheProtagonistFirstThenTheSlot) {
         EXPECT_EQ(press(g.button), std::vector{error(kNoSlot)}) << g.button->objectName().toStdString();
     }
     // A protagonist chosen in the other list does not count.
-    w->combPer->lineEdit()->clear();
-    typeText(w->combPer->lineEdit(), QStringLiteral("x"));
-    EXPECT_EQ(press(w->cmdPer), std::vector{info(kNoHero)});
+    main->combPer->lineEdit()->clear();
+    typeText(main->combPer->lineEdit(), QStringLiteral("x"));
+    EXPECT_EQ(press(main->cmdPer), std::vector{info(kNoHero)});
 
-    pickEntry(w->combNum, 0);
-    for (QPushButton* b : {w->cmdName, w->cmdItem}) EXPECT_TRUE(press(b).empty());
-    EXPECT_EQ(press(w->cmdRecover), std::vector{info(QStringLiteral("恢复成功！"))}) << "restore runs once a slot is chosen";
+    pickEntry(main->combNum, 0);
+    for (QPushButton* b : {main->cmdName, main->cmdItem}) EXPECT_TRUE(press(b).empty());
+    EXPECT_EQ(press(main->cmdRecover), std::vector{info(QStringLiteral("恢复成功！"))}) << "restore runs once a slot is chosen";
 }
 
 TEST_F(MainWindow, RestoreWithoutAChosenSlotDoesNothing) {
     checkFolder();
-    EXPECT_TRUE(press(w->cmdRecover).empty());
+    EXPECT_TRUE(press(main->cmdRecover).empty());
 }
 
 TEST_F(MainWindow, AFailedCheckChangesNothingButTheFolder) {
     checkFolder(QString::fromStdString((dir.path() / "nowhere").string()));
     EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("未找到存档文件目录！请确认路径是否正确。"))});
-    EXPECT_FALSE(w->cmdMoney->isEnabled());
+    EXPECT_FALSE(main->cmdMoney->isEnabled());
 
     for (int n : {0, 5, 98, 99}) game.slot(n, SaveBuilder(100));
     dialogs.clear();
     checkFolder(QString::fromStdString(dir.typed()) + QLatin1Char(paths::kSeparator));
     EXPECT_EQ(dialogs.messages(), std::vector{info(kPathOk)});
-    EXPECT_EQ(entries(w->combNum), (QStringList{"存档0", "存档5", "存档98"}));
+    EXPECT_EQ(entries(main->combNum), (QStringList{"存档0", "存档5", "存档98"}));
     EXPECT_EQ(session->selection.GameFolder, normaliseGameFolder(dir.typed()));
-    pickEntry(w->combNum, 1);
+    pickEntry(main->combNum, 1);
 
     dialogs.clear();
     checkFolder(QStringLiteral("/nowhere at all"));
     EXPECT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(entries(w->combNum), (QStringList{"存档0", "存档5", "存档98"}));
-    EXPECT_TRUE(w->cmdMoney->isEnabled());
+    EXPECT_EQ(entries(main->combNum), (QStringList{"存档0", "存档5", "存档98"}));
+    EXPECT_TRUE(main->cmdMoney->isEnabled());
     EXPECT_EQ(session->selection.SaveFileName, "5.sav");
     EXPECT_EQ(session->selection.GameFolder, normaliseGameFolder("/nowhere at all"));
 }
@@ -252,8 +229,8 @@ TEST_F(MainWindow, AFailedCheckChangesNothingButTheFolder) {
 TEST_F(MainWindow, AnEmptySaveFolderStillUnlocksTheCommands) {
     checkFolder();
     EXPECT_EQ(dialogs.messages(), std::vector{info(kPathOk)});
-    EXPECT_EQ(w->combNum->count(), 0);
-    for (QPushButton* b : {w->cmdRecover, w->cmdName, w->cmdMoney, w->cmdPer, w->cmdFaBao, w->cmdItem, w->cmdMon})
+    EXPECT_EQ(main->combNum->count(), 0);
+    for (QPushButton* b : {main->cmdRecover, main->cmdName, main->cmdMoney, main->cmdPer, main->cmdFaBao, main->cmdItem, main->cmdMon})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 }
 
@@ -261,27 +238,27 @@ TEST_F(MainWindow, ArrowKeysChooseASlotAndTypingWithdrawsTheChoice) {
     SaveBuilder three(300, 3), five(500, 5);
     game.slot(3, three).slot(5, five);
     checkFolder();
-    w->combNum->setFocus();
-    QTest::keyClick(w->combNum, Qt::Key_Down);
-    EXPECT_EQ(w->chosenSlotEntry(), 0);
+    main->combNum->setFocus();
+    QTest::keyClick(main->combNum, Qt::Key_Down);
+    EXPECT_EQ(main->chosenSlotEntry(), 0);
     EXPECT_EQ(session->selection.SaveFileName, "3.sav");
-    QTest::keyClick(w->combNum, Qt::Key_Down);
+    QTest::keyClick(main->combNum, Qt::Key_Down);
     EXPECT_EQ(session->selection.SaveFileName, "5.sav");
     EXPECT_EQ(session->selection.SaveLength, 500);
     EXPECT_EQ(readFileBytes(game.backupPath(5)), five.data());
 
-    typeText(w->combNum->lineEdit(), QStringLiteral("1"));
-    EXPECT_EQ(w->combNum->count(), 2) << "typing never adds an entry";
-    EXPECT_EQ(w->chosenSlotEntry(), -1);
-    EXPECT_EQ(press(w->cmdMoney), std::vector{error(kNoSlot)});
-    QTest::keyClick(w->combNum->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(w->combNum->count(), 2);
+    typeText(main->combNum->lineEdit(), QStringLiteral("1"));
+    EXPECT_EQ(main->combNum->count(), 2) << "typing never adds an entry";
+    EXPECT_EQ(main->chosenSlotEntry(), -1);
+    EXPECT_EQ(press(main->cmdMoney), std::vector{error(kNoSlot)});
+    QTest::keyClick(main->combNum->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(main->combNum->count(), 2);
 
     // Choosing the same entry again is a choice too: it takes a fresh backup.
-    pickEntry(w->combNum, 1);
+    pickEntry(main->combNum, 1);
     SaveBuilder edited(510, 7);
     game.slot(5, edited);
-    pickEntry(w->combNum, 1);
+    pickEntry(main->combNum, 1);
     EXPECT_EQ(session->selection.SaveLength, 510);
     EXPECT_EQ(readFileBytes(game.backupPath(5)), edited.data());
 }
@@ -292,40 +269,40 @@ TEST_F(MainWindow, ArrowKeysChooseASlotAndTypingWithdrawsTheChoice) {
 TEST_F(MainWindow, OnlyAPickFromTheListChoosesASlot) {
     game.slot(1, SaveBuilder(100, 1)).slot(2, SaveBuilder(200, 2));
     checkFolder();
-    pickEntry(w->combNum, 0);
+    pickEntry(main->combNum, 0);
     ASSERT_EQ(session->selection.SaveFileName, "1.sav");
 
     auto nothingChosen = [&](const char* how) {
-        EXPECT_EQ(w->chosenSlotEntry(), -1) << how;
+        EXPECT_EQ(main->chosenSlotEntry(), -1) << how;
         EXPECT_EQ(session->selection.SaveFileName, "1.sav") << how;
         EXPECT_FALSE(fs::exists(game.backupPath(2))) << how << ": slot 2 was backed up";
     };
-    w->combNum->setFocus();
-    w->combNum->lineEdit()->selectAll();
-    typeText(w->combNum->lineEdit(), QStringLiteral("存档2"));
+    main->combNum->setFocus();
+    main->combNum->lineEdit()->selectAll();
+    typeText(main->combNum->lineEdit(), QStringLiteral("存档2"));
     nothingChosen("typing an entry's text");
-    QTest::keyClick(w->combNum->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(main->combNum->lineEdit(), Qt::Key_Return);
     nothingChosen("Enter");
-    QTest::mouseClick(w->cmdMoney, Qt::LeftButton);
-    w->txtMoney->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(main->cmdMoney, Qt::LeftButton);
+    main->txtMoney->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
     nothingChosen("the focus leaving");
-    EXPECT_EQ(press(w->cmdMoney), std::vector{error(kNoSlot)});
+    EXPECT_EQ(press(main->cmdMoney), std::vector{error(kNoSlot)});
 
     // A wheel notch over the closed list changes nothing at all.
-    pickEntry(w->combNum, 0);
-    const QPointF centre = QRectF(w->combNum->rect()).center();
-    QWheelEvent notch(centre, w->combNum->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+    pickEntry(main->combNum, 0);
+    const QPointF centre = QRectF(main->combNum->rect()).center();
+    QWheelEvent notch(centre, main->combNum->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w->combNum, &notch);
-    EXPECT_EQ(w->combNum->currentIndex(), 0);
-    EXPECT_EQ(w->chosenSlotEntry(), 0);
+    QApplication::sendEvent(main->combNum, &notch);
+    EXPECT_EQ(main->combNum->currentIndex(), 0);
+    EXPECT_EQ(main->chosenSlotEntry(), 0);
     EXPECT_EQ(session->selection.SaveFileName, "1.sav");
     EXPECT_FALSE(fs::exists(game.backupPath(2)));
 
     // The arrow keys are a pick.
-    w->combNum->setFocus();
-    QTest::keyClick(w->combNum, Qt::Key_Down);
+    main->combNum->setFocus();
+    QTest::keyClick(main->combNum, Qt::Key_Down);
     EXPECT_EQ(session->selection.SaveFileName, "2.sav");
     EXPECT_EQ(readFileBytes(game.backupPath(2)), SaveBuilder(200, 2).data());
 }
@@ -335,7 +312,7 @@ TEST_F(MainWindow, SlotChoiceReportsAMissingSaveAndAFailedBackup) {
     checkFolder();
     fs::remove(game.savePath(3));
     dialogs.clear();
-    pickEntry(w->combNum, 0);
+    pickEntry(main->combNum, 0);
     EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("未能找到该存档文件！"))});
 
     // The older backup is said to be kept only once there is one.
@@ -349,7 +326,7 @@ TEST_F(MainWindow, SlotChoiceReportsAMissingSaveAndAFailedBackup) {
         std::optional<files::testing::ScopedFailure> failure;
         if (!expected.empty()) failure.emplace(files::testing::Op::Copy);
         dialogs.clear();
-        pickEntry(w->combNum, 0);
+        pickEntry(main->combNum, 0);
         EXPECT_EQ(dialogs.messages(), expected);
     }
 }
@@ -373,16 +350,16 @@ TEST_F(MainWindow, MoneyIsChangedFromTheTextBox) {
         {2, "400", {error(QStringLiteral("未能发现保存金钱的地址！"))}},
     };
     for (const Case& c : cases) {
-        pickEntry(w->combNum, c.entry);
-        retype(w->txtMoney, QString::fromUtf8(c.typed));
-        EXPECT_EQ(press(w->cmdMoney), c.shown) << c.typed;
+        pickEntry(main->combNum, c.entry);
+        retype(main->txtMoney, QString::fromUtf8(c.typed));
+        EXPECT_EQ(press(main->cmdMoney), c.shown) << c.typed;
     }
     EXPECT_EQ(readFileBytes(game.savePath(3))[57053], 400 % 256);
     EXPECT_EQ(readFileBytes(game.savePath(3))[57054], 400 / 256);
 
-    pickEntry(w->combNum, 0);
+    pickEntry(main->combNum, 0);
     fs::remove(game.savePath(3));
-    const auto shown = press(w->cmdMoney);
+    const auto shown = press(main->cmdMoney);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, Icon::Error);
     EXPECT_FALSE(fs::exists(game.savePath(3)));
@@ -393,21 +370,21 @@ TEST_F(MainWindow, CompendiumNeedsNoSlotAndReportsFailure) {
     checkFolder();
     {
         files::testing::ScopedFailure failure(files::testing::Op::Write);
-        EXPECT_EQ(press(w->cmdMon),
+        EXPECT_EQ(press(main->cmdMon),
                   std::vector{error(QStringLiteral("写入Fame.dat文件失败！新建的文件已被删除，神魔异事录没有被修改。"))});
         EXPECT_FALSE(fs::exists(fame)) << "the file it had made is gone";
     }
-    EXPECT_EQ(press(w->cmdMon), std::vector{info(QStringLiteral("神魔异事录修改成功！"))});
+    EXPECT_EQ(press(main->cmdMon), std::vector{info(QStringLiteral("神魔异事录修改成功！"))});
     EXPECT_EQ(fs::file_size(fame), 1002u);
     {
         files::testing::ScopedFailure failure(files::testing::Op::Write);
-        EXPECT_EQ(press(w->cmdMon), std::vector{error(QStringLiteral(
+        EXPECT_EQ(press(main->cmdMon), std::vector{error(QStringLiteral(
                                         "写入Fame.dat文件失败！该文件可能只有一部分被修改，请确认游戏目录可以写入后再试一次。"))});
         EXPECT_EQ(fs::file_size(fame), 1002u) << "an existing file is kept";
     }
 
     checkFolder(QString::fromStdString((dir.path() / "gone").string()));
-    EXPECT_EQ(press(w->cmdMon), std::vector{error(QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。"))});
+    EXPECT_EQ(press(main->cmdMon), std::vector{error(QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。"))});
     EXPECT_FALSE(fs::exists(dir.path() / "gone"));
 }
 
@@ -415,27 +392,27 @@ TEST_F(MainWindow, RestoreReportsEachOutcome) {
     SaveBuilder original(100, 1);
     game.slot(3, original);
     checkFolder();
-    pickEntry(w->combNum, 0);
+    pickEntry(main->combNum, 0);
     game.slot(3, SaveBuilder(100, 2));
     {
         files::testing::ScopedFailure failure(files::testing::Op::Rename);
-        EXPECT_EQ(press(w->cmdRecover), std::vector{error(QStringLiteral("未能成功恢复！"))});
+        EXPECT_EQ(press(main->cmdRecover), std::vector{error(QStringLiteral("未能成功恢复！"))});
         EXPECT_EQ(readFileBytes(game.savePath(3)), SaveBuilder(100, 2).data());
     }
-    EXPECT_EQ(press(w->cmdRecover), std::vector{info(QStringLiteral("恢复成功！"))});
+    EXPECT_EQ(press(main->cmdRecover), std::vector{info(QStringLiteral("恢复成功！"))});
     EXPECT_EQ(readFileBytes(game.savePath(3)), original.data());
 
     fs::remove(game.backupPath(3));
-    EXPECT_EQ(press(w->cmdRecover), std::vector{info(QStringLiteral("没有该位置记录的备份！"))});
+    EXPECT_EQ(press(main->cmdRecover), std::vector{info(QStringLiteral("没有该位置记录的备份！"))});
 }
 
 TEST_F(MainWindow, TheSelectionOutlivesTheWindow) {
     game.slot(3, SaveBuilder(100));
     checkFolder();
-    pickEntry(w->combName, 1);
-    pickEntry(w->combNum, 0);
+    pickEntry(main->combName, 1);
+    pickEntry(main->combNum, 0);
     const std::weak_ptr<Session> watch = session;
-    w.reset();
+    main.reset();
     ASSERT_FALSE(watch.expired());
     EXPECT_EQ(session->selection.SaveFileName, "3.sav");
     EXPECT_EQ(session->nameChoice, 1);

@@ -10,21 +10,12 @@
 #include <map>
 #include <set>
 
+#include "EditorFixture.h"
 #include "FileFaults.h"
 #include "InventorySave.h"
-#include "SaveBuilder.h"
-#include "ScriptedDialogs.h"
-#include "TempDir.h"
-#include "WindowTest.h"
-#include "app/SaveSlots.h"
-#include "app/frmMain.h"
 #include "items/CategoryPicker.h"
 #include "items/ItemCatalogue.h"
 #include "items/frmItem.h"
-
-#ifdef __linux__
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 using Icon = Dialogs::Icon;
@@ -40,12 +31,6 @@ constexpr std::int64_t kRow[] = {kMoneyAt + 296, kMoneyAt + 301, kMoneyAt + 320,
 
 const QString kSelectFirst = QStringLiteral("请先在列表中选择要修改的道具！");
 
-// Deletes the windows that were closed (they delete themselves later).
-void flushDeletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
 // Esc reaches the window that has the keyboard.
 void activate(QWidget* window) {
     window->activateWindow();
@@ -53,49 +38,29 @@ void activate(QWidget* window) {
     EXPECT_TRUE(window->isActiveWindow());
 }
 
-#ifdef __linux__
-// How many descriptors of this process are open on `path`.
-int openHandlesTo(const fs::path& path) {
-    int count = 0;
-    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        const auto target = fs::read_symlink(fd.path(), ec);
-        if (!ec && target == fs::canonical(path)) ++count;
-    }
-    return count;
-}
-#endif
-
-class ItemWindow : public ::testing::Test {
+class ItemWindow : public EditorFixture {
 protected:
-    TempDir dir;
-    GameFolderBuilder game{dir.path()};
-    std::shared_ptr<Session> session = std::make_shared<Session>();
-    ScriptedDialogs dialogs;
     SaveBuilder save{kLength};
     QPointer<frmItem> w;
 
     void SetUp() override {
+        EditorFixture::SetUp();
         save.noise(3);
         putInventory(save, kMoneyAt, kEndAt, kEntries);
         game.slot(3, save);
     }
     void TearDown() override {
         delete w.data();
-        flushDeletes();
+        EditorFixture::TearDown();
     }
 
-    void chooseSlot(int slot) {
-        ASSERT_TRUE(checkGameFolder(session->selection, dir.typed()));
-        ASSERT_EQ(::chooseSlot(session->selection, slot), SlotChoice::BackedUp);
-    }
     void open(int slot = 3) {
-        chooseSlot(slot);
+        pickSlot(slot);
         w = new frmItem(session, dialogs);
         w->Form_Load();
         w->show();
     }
-    fs::path savePath(int slot = 3) const { return game.savePath(slot); }
+    fs::path savePath(int slot = 3) const { return EditorFixture::save(slot); }
 
     void selectRow(int row) {
         QListWidgetItem* item = w->lisItem->item(row);
@@ -117,7 +82,7 @@ protected:
         return nullptr;
     }
     // Clicks an option on its indicator, as a user would.
-    static void choose(CategoryPicker* picker, const QString& name) {
+    static void chooseOption(CategoryPicker* picker, const QString& name) {
         QRadioButton* b = option(picker, name);
         ASSERT_NE(b, nullptr);
         QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(6, b->height() / 2));
@@ -127,7 +92,7 @@ protected:
     void pick(int category, const QString& name, std::optional<Qt::Key> sliderKey = {}) {
         CategoryPicker* picker = openPicker(category);
         ASSERT_NE(picker, nullptr);
-        choose(picker, name);
+        chooseOption(picker, name);
         if (sliderKey) QTest::keyClick(picker->sliNum, *sliderKey);
         QTest::mouseClick(picker->cmdSubmit, Qt::LeftButton);
         flushDeletes();
@@ -194,7 +159,7 @@ TEST_F(ItemWindow, LoadListsTheRecoveryEntriesAndEnablesTheCommands) {
     for (QPushButton* b : w->cmdItem) EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(w->cmdSubmit->isEnabled());
 #ifdef __linux__
-    EXPECT_EQ(openHandlesTo(savePath()), 0) << "the save is closed after the load";
+    EXPECT_EQ(handlesTo(savePath()), 0) << "the save is closed after the load";
 #endif
 }
 
@@ -210,9 +175,9 @@ class ItemWindowLoad : public ItemWindow, public ::testing::WithParamInterface<F
 
 TEST_P(ItemWindowLoad, ReportsWhatItCouldNotFind) {
     const FailedLoad& c = GetParam();
-    chooseSlot(3);
+    pickSlot(3);
     c.spoil(save, savePath());
-    if (fs::exists(savePath())) chooseSlot(3);  // records the new length
+    if (fs::exists(savePath())) pickSlot(3);  // records the new length
     w = new frmItem(session, dialogs);
     w->Form_Load();
     EXPECT_EQ(dialogs.messages(), c.messages);
@@ -223,7 +188,7 @@ TEST_P(ItemWindowLoad, ReportsWhatItCouldNotFind) {
     EXPECT_TRUE(w->cmdExit->isEnabled());
 #ifdef __linux__
     if (fs::exists(savePath())) {
-        EXPECT_EQ(openHandlesTo(savePath()), 0) << "the save is closed after the load";
+        EXPECT_EQ(handlesTo(savePath()), 0) << "the save is closed after the load";
     }
 #endif
 }
@@ -274,7 +239,7 @@ TEST_F(ItemWindow, APickGoesToTheRowSelectedWhenThePickerConfirms) {
     selectRow(1);
     CategoryPicker* picker = openPicker(2);
     ASSERT_NE(picker, nullptr);
-    choose(picker, QStringLiteral("乾坤袋"));
+    chooseOption(picker, QStringLiteral("乾坤袋"));
     QTest::keyClick(picker->sliNum, Qt::Key_PageUp);
     selectRow(3);
     QTest::mouseClick(picker->cmdSubmit, Qt::LeftButton);
@@ -319,7 +284,7 @@ TEST_F(ItemWindow, WritesIntoTheScannedSaveAfterAnotherSlotIsChosen) {
     const SaveBuilder other = SaveBuilder(kLength).noise(8);
     game.slot(4, other);
     open(3);
-    chooseSlot(4);
+    pickSlot(4);
     selectRow(1);
     pick(5, QStringLiteral("水鬼"));
     QTest::mouseClick(w->cmdSubmit, Qt::LeftButton);
@@ -500,8 +465,8 @@ TEST_F(ItemWindow, ThePickerHandsOverTheLastOptionClicked) {
     selectRow(0);
     CategoryPicker* picker = openPicker(5);
     ASSERT_NE(picker, nullptr);
-    choose(picker, QStringLiteral("嫦娥"));
-    choose(picker, QStringLiteral("阎恶灵"));
+    chooseOption(picker, QStringLiteral("嫦娥"));
+    chooseOption(picker, QStringLiteral("阎恶灵"));
     EXPECT_FALSE(option(picker, QStringLiteral("嫦娥"))->isChecked());
     EXPECT_EQ(picker->chosen(), 61);
     QTest::mouseClick(picker->cmdSubmit, Qt::LeftButton);
@@ -513,7 +478,7 @@ TEST_F(ItemWindow, OpeningAPickerAgainRaisesItWithItsChoiceUntilItCloses) {
     selectRow(0);
     CategoryPicker* picker = openPicker(7);
     ASSERT_NE(picker, nullptr);
-    choose(picker, QStringLiteral("冰雹符"));
+    chooseOption(picker, QStringLiteral("冰雹符"));
     QTest::keyClick(picker->sliNum, Qt::Key_PageUp);
     EXPECT_EQ(openPicker(7), picker);
     EXPECT_TRUE(option(picker, QStringLiteral("冰雹符"))->isChecked());
@@ -542,8 +507,8 @@ TEST_F(ItemWindow, TwoOpenPickersEachPickForTheRowThenSelected) {
     CategoryPicker* charms = openPicker(7);
     ASSERT_NE(weapons, nullptr);
     ASSERT_NE(charms, nullptr);
-    choose(weapons, QStringLiteral("红叶"));
-    choose(charms, QStringLiteral("火球符"));
+    chooseOption(weapons, QStringLiteral("红叶"));
+    chooseOption(charms, QStringLiteral("火球符"));
     QTest::keyClick(charms->sliNum, Qt::Key_PageUp);
     selectRow(3);
     QTest::mouseClick(charms->cmdSubmit, Qt::LeftButton);
@@ -566,20 +531,15 @@ TEST_F(ItemWindow, ClosingTheItemWindowClosesItsPickers) {
 // -- opened from the main window ---------------------------------------------
 
 TEST_F(ItemWindow, TheMainWindowOpensItOnceAndRaisesItWithoutScanningAgain) {
-    frmMain main(session, dialogs);
-    main.show();
-    retype(main.txtPath, QString::fromStdString(dir.typed()));
-    QTest::mouseClick(main.cmdTest, Qt::LeftButton);
-    pickEntry(main.combNum, 0);
-    dialogs.clear();
+    openMain(0);
 
-    QTest::mouseClick(main.cmdItem, Qt::LeftButton);
+    QTest::mouseClick(main->cmdItem, Qt::LeftButton);
     ASSERT_EQ(openWindows<frmItem>().size(), 1u);
     w = openWindows<frmItem>().front();
     EXPECT_EQ(w->lisItem->count(), 4);
 
     save.u32(kMoneyAt + 8, 0).writeTo(savePath());  // a second scan would fail now
-    QTest::mouseClick(main.cmdItem, Qt::LeftButton);
+    QTest::mouseClick(main->cmdItem, Qt::LeftButton);
     ASSERT_EQ(openWindows<frmItem>().size(), 1u);
     EXPECT_EQ(openWindows<frmItem>().front(), w.data());
     EXPECT_EQ(w->lisItem->count(), 4);
@@ -587,7 +547,7 @@ TEST_F(ItemWindow, TheMainWindowOpensItOnceAndRaisesItWithoutScanningAgain) {
 
     w->close();
     flushDeletes();
-    QTest::mouseClick(main.cmdItem, Qt::LeftButton);  // a new opening scans again
+    QTest::mouseClick(main->cmdItem, Qt::LeftButton);  // a new opening scans again
     EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral("无法定位道具起始位置！"))});
     ASSERT_EQ(openWindows<frmItem>().size(), 1u);
     w = openWindows<frmItem>().front();

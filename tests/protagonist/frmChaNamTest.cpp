@@ -3,7 +3,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "EditorTest.h"
+#include "EditorFixture.h"
 #include "FileFaults.h"
 #include "WindowTest.h"
 #include "app/frmMain.h"
@@ -30,7 +30,7 @@ std::vector<std::uint8_t> withName(const SaveBuilder& save, int protagonist, int
     return bytes;
 }
 
-class NameChanger : public EditorTest {
+class NameChanger : public EditorFixture {
 protected:
     QPointer<frmChaNam> w;
 
@@ -213,18 +213,12 @@ TEST_F(NameChanger, ExitAndEscapeWriteNothingAndReleaseTheSave) {
 
 class NameChangerFromMain : public NameChanger {
 protected:
-    std::unique_ptr<frmMain> main;
     SaveBuilder original = nameSave();
 
     void SetUp() override {
         NameChanger::SetUp();
         game.slot(0, original);
-        main = std::make_unique<frmMain>(session, dialogs);
-        main->show();
-        retype(main->txtPath, QString::fromStdString(dir.typed()));
-        QTest::mouseClick(main->cmdTest, Qt::LeftButton);
-        pickEntry(main->combNum, 0);
-        dialogs.clear();
+        openMain(0);
     }
     frmChaNam* press() {
         QTest::mouseClick(main->cmdName, Qt::LeftButton);

@@ -6,7 +6,7 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
-#include "EditorTest.h"
+#include "EditorFixture.h"
 #include "FileFaults.h"
 #include "WindowTest.h"
 #include "app/frmMain.h"
@@ -52,7 +52,7 @@ SaveBuilder heroSave(const Stored& v = {}, std::size_t length = kLength) {
 
 const QStringList kAnswers{"40000", "17", "120", "90", "33"};
 
-class AttributeEditor : public EditorTest {
+class AttributeEditor : public EditorFixture {
 protected:
     QPointer<frmPer> w;
 
@@ -430,20 +430,18 @@ TEST_F(AttributeEditor, AVanishedSaveIsReportedAndNotCreated) {
 
 TEST_F(AttributeEditor, TheMainWindowOpensItOnceAndRaisesIt) {
     game.slot(0, heroSave());
-    frmMain main(session, dialogs);
-    main.show();
-    retype(main.txtPath, QString::fromStdString(dir.typed()));
-    QTest::mouseClick(main.cmdTest, Qt::LeftButton);
-    pickEntry(main.combPer, 3);
-    pickEntry(main.combNum, 0);
+    showMain();
+    checkFolder();
+    pickEntry(main->combPer, 3);
+    pickEntry(main->combNum, 0);
     dialogs.clear();
     for (const QString& a : kAnswers) dialogs.answer(a);
-    QTest::mouseClick(main.cmdPer, Qt::LeftButton);
+    QTest::mouseClick(main->cmdPer, Qt::LeftButton);
     ASSERT_EQ(openWindows<frmPer>().size(), 1u);
     EXPECT_EQ(dialogs.prompts().front(), QStringLiteral("请输入李靖的经验值："));
     frmPer* first = openWindows<frmPer>()[0];
 
-    QTest::mouseClick(main.cmdPer, Qt::LeftButton);
+    QTest::mouseClick(main->cmdPer, Qt::LeftButton);
     EXPECT_EQ(dialogs.prompts().size(), 5u) << "a second press only raises it";
     EXPECT_EQ(openWindows<frmPer>(), std::vector{first});
 
@@ -451,14 +449,14 @@ TEST_F(AttributeEditor, TheMainWindowOpensItOnceAndRaisesIt) {
     QTest::mouseClick(first->cmdExit, Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QString& a : kAnswers) dialogs.answer(a);
-    QTest::mouseClick(main.cmdPer, Qt::LeftButton);
+    QTest::mouseClick(main->cmdPer, Qt::LeftButton);
     EXPECT_EQ(dialogs.prompts().size(), 10u);
     ASSERT_EQ(openWindows<frmPer>().size(), 1u);
     frmPer* second = openWindows<frmPer>()[0];
     EXPECT_EQ(second->txtExp->text(), QStringLiteral("40000"));
 
     // Closing the main window leaves the editor working.
-    main.close();
+    main->close();
     QTest::mouseClick(second->cmdSubmit, Qt::LeftButton);
     EXPECT_TRUE(openWindows<frmPer>().empty());
     EXPECT_EQ(readFileBytes(save()), heroSave().data());

@@ -45,20 +45,35 @@ protected:
     ScriptedDialogs dialogs;
     std::unique_ptr<frmMain> main;
 
-    // Slot 0 holds `builder`; the selection is made without a window.
-    void choose(const SaveBuilder& builder) {
-        game.slot(0, builder);
-        ASSERT_TRUE(checkGameFolder(session->selection, dir.typed()));
-        ASSERT_EQ(chooseSlot(session->selection, 0), SlotChoice::BackedUp);
+    // Slot `slot` holds `builder` and is chosen; the selection is made without a window.
+    void choose(const SaveBuilder& builder, int slot = 0) {
+        game.slot(slot, builder);
+        pickSlot(slot);
     }
+    // The folder is checked and slot `slot` chosen as it stands on disk.
+    void pickSlot(int slot) {
+        ASSERT_TRUE(checkGameFolder(session->selection, dir.typed()));
+        ASSERT_EQ(chooseSlot(session->selection, slot), SlotChoice::BackedUp);
+    }
+    std::filesystem::path save(int slot = 0) const { return game.savePath(slot); }
 
-    // The main window, with the game folder typed and checked and the entry
-    // of slot `slot` picked, as a player does it; no message is left over.
-    frmMain& openMain(int entry = 0) {
+    frmMain& showMain() {
         main = std::make_unique<frmMain>(session, dialogs);
         main->show();
-        retype(main->txtPath, QString::fromStdString(dir.typed()));
+        return *main;
+    }
+    // Types `typed` into the folder box and presses 检查, as a player does.
+    void checkFolder(const QString& typed) {
+        retype(main->txtPath, typed);
         QTest::mouseClick(main->cmdTest, Qt::LeftButton);
+    }
+    void checkFolder() { checkFolder(QString::fromStdString(dir.typed())); }
+
+    // The main window, with the game folder typed and checked and entry
+    // `entry` of the slot list picked; no message is left over.
+    frmMain& openMain(int entry = 0) {
+        showMain();
+        checkFolder();
         pickEntry(main->combNum, entry);
         dialogs.clear();
         return *main;

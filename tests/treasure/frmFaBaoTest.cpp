@@ -5,13 +5,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "EditorFixture.h"
 #include "FileFaults.h"
-#include "SaveBuilder.h"
-#include "ScriptedDialogs.h"
-#include "TempDir.h"
-#include "WindowTest.h"
-#include "app/SaveSlots.h"
-#include "app/frmMain.h"
 #include "treasure/frmFaBao.h"
 
 namespace fs = std::filesystem;
@@ -37,30 +32,13 @@ QStringList rowsOf(const QListWidget* list) {
     return rows;
 }
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-class TreasureWindow : public ::testing::Test {
+class TreasureWindow : public EditorFixture {
 protected:
-    TempDir dir;
-    GameFolderBuilder game{dir.path()};
-    std::shared_ptr<Session> session = std::make_shared<Session>();
-    ScriptedDialogs dialogs;
     QPointer<frmFaBao> w;
-
-    void TearDown() override {
-        if (w) w->close();
-        flushDeletes();
-    }
-
-    void choose(int slot) {
-        ASSERT_TRUE(checkGameFolder(session->selection, dir.typed()));
-        ASSERT_EQ(chooseSlot(session->selection, slot), SlotChoice::BackedUp);
-    }
 
     // Loads the window on slot 3 holding `save`, as the main window does.
     bool open(const SaveBuilder& save) {
-        game.slot(3, save);
-        choose(3);
+        choose(save, 3);
         w = new frmFaBao(session, dialogs);
         w->Form_Load();
         w->show();
@@ -205,8 +183,7 @@ TEST_F(TreasureWindow, AMissingStopValueListsNothingAndSaysSo) {
 }
 
 TEST_F(TreasureWindow, ASaveThatCannotBeOpenedIsReported) {
-    game.slot(3, treasureSave());
-    choose(3);
+    choose(treasureSave(), 3);
     fs::remove(game.savePath(3));
     frmFaBao window(session, dialogs);
     window.Form_Load();
@@ -224,7 +201,7 @@ TEST_F(TreasureWindow, WritesIntoTheSaveItScannedAndOnlyAtItsPath) {
     const SaveBuilder save = treasureSave();
     game.slot(4, save);
     ASSERT_TRUE(open(save));
-    choose(4);
+    pickSlot(4);
     const fs::path moved = dir.path() / "moved.sav";
     fs::rename(game.savePath(3), moved);
     clickRow(2);  // 雷公锤, at 3500
@@ -266,24 +243,12 @@ TEST_F(TreasureWindow, ASaveCutShorterSinceTheScanIsLeftAlone) {
               std::vector<std::uint8_t>(save.data().begin(), save.data().begin() + 3503));
 }
 
-std::vector<frmFaBao*> openTreasureWindows() {
-    std::vector<frmFaBao*> found;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<frmFaBao*>(top)) found.push_back(f);
-    return found;
-}
-
 TEST_F(TreasureWindow, TheMainWindowOpensItOnceAndRaisesItAfterwards) {
     game.slot(3, treasureSave());
-    frmMain main(session, dialogs);
-    main.show();
-    retype(main.txtPath, QString::fromStdString(dir.typed()));
-    QTest::mouseClick(main.cmdTest, Qt::LeftButton);
-    pickEntry(main.combNum, 0);
-    dialogs.clear();
+    openMain(0);
 
-    QTest::mouseClick(main.cmdFaBao, Qt::LeftButton);
-    auto windows = openTreasureWindows();
+    QTest::mouseClick(main->cmdFaBao, Qt::LeftButton);
+    auto windows = openWindows<frmFaBao>();
     ASSERT_EQ(windows.size(), 1u);
     w = windows[0];
     EXPECT_TRUE(w->isVisible());
@@ -294,15 +259,15 @@ TEST_F(TreasureWindow, TheMainWindowOpensItOnceAndRaisesItAfterwards) {
     SaveBuilder more = treasureSave();
     more.u16(3600, 957);
     writeFileBytes(game.savePath(3), more.data());
-    QTest::mouseClick(main.cmdFaBao, Qt::LeftButton);
-    EXPECT_EQ(openTreasureWindows(), std::vector<frmFaBao*>{w.data()});
+    QTest::mouseClick(main->cmdFaBao, Qt::LeftButton);
+    EXPECT_EQ(openWindows<frmFaBao>(), std::vector<frmFaBao*>{w.data()});
     EXPECT_EQ(w->lisFaBao->count(), 3);
     EXPECT_TRUE(w->lisFaBao->item(1)->isSelected());
 
     // Once closed, the next press loads anew.
     EXPECT_TRUE(pressAndSeeItClose(w->cmdExit));
-    QTest::mouseClick(main.cmdFaBao, Qt::LeftButton);
-    windows = openTreasureWindows();
+    QTest::mouseClick(main->cmdFaBao, Qt::LeftButton);
+    windows = openWindows<frmFaBao>();
     ASSERT_EQ(windows.size(), 1u);
     w = windows[0];
     EXPECT_EQ(rowsOf(w->lisFaBao), (QStringList{"吸魔壶", "地炎玉", "雷公锤", "御夫录"}));
@@ -312,8 +277,8 @@ TEST_F(TreasureWindow, TheMainWindowOpensItOnceAndRaisesItAfterwards) {
     w->close();
     flushDeletes();
     fs::remove(game.savePath(3));
-    QTest::mouseClick(main.cmdFaBao, Qt::LeftButton);
-    windows = openTreasureWindows();
+    QTest::mouseClick(main->cmdFaBao, Qt::LeftButton);
+    windows = openWindows<frmFaBao>();
     ASSERT_EQ(windows.size(), 1u);
     w = windows[0];
     EXPECT_EQ(w->lisFaBao->count(), 0);
