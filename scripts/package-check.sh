@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/default}
 . "$build/project.env"
 app_id=$SAVEEDITOR_APP_ID version=$SAVEEDITOR_VERSION
-[ -n "$app_id" ] || { echo "$build makes no Linux desktop files" >&2; exit 1; }
+[ -n "$app_id" ] && [ -n "$SAVEEDITOR_ICON_SIZES" ] || { echo "$build makes no Linux desktop files" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

@@ -177,7 +177,13 @@ expect_save "the money"
 # Tab to the treasures' 执行. The list has the focus on its first row, each
 # Down moves on and Space selects; Tab to 修改经验值.
 drive window "$main_title" 10 key Tab key Space window 更改法宝经验值 10 key Down "$treasure_row" key Space
-"$grab" "$shots/6-treasures.png"
+# Wine draws this tool window's title bar, 17 px above its client area: its
+# first three characters (12 px each) and the next three must both be drawn
+# and differ, which boxes would not.
+client=$(tail -n1 "$work/driver.out")
+read -r _ x y _ <<<"${client//$'\r'/}"
+"$grab" "$shots/6-treasures.png" "$((x + 3)),$((y - 17)),36,15" "$((x + 39)),$((y - 17)),36,15" ||
+  fail "the tool windows' titles are not readable (see $shots/6-treasures.png)"
 drive window 更改法宝经验值 10 key Tab key Space closed 10
 at=TREASURE_ROW_${treasure_row}_AT max=TREASURE_ROW_${treasure_row}_MAX
 put_le "$((${!at} + TREASURE_EXPERIENCE_AT))" 2 "${!max}"
@@ -191,9 +197,8 @@ caption=CATEGORY_${category}_CAPTION codes=CATEGORY_${category}_CODES
 drive window "$main_title" 10 key Tab key Space window 修改道具 10 key Down "$item_row" \
   key Tab $((category + 1)) key Space window "${!caption}" 10 key Down "$option" key Space key Tab key End
 "$grab" "$shots/7-item-picker.png"
-drive window "${!caption}" 10 key Tab key Space closed 10 window 修改道具 10
-"$grab" "$shots/8-items.png"
-drive window 修改道具 10 key Tab $((CATEGORIES - category)) key Space closed 10
+drive window "${!caption}" 10 key Tab key Space closed 10 \
+  window 修改道具 10 key Tab $((CATEGORIES - category)) key Space closed 10
 at=ITEM_ROW_${item_row}_AT
 put_le "$((${!at} + ITEM_CODE_AT))" 2 "$(nth "$option" ${!codes})"
 put_le "$((${!at} + ITEM_COUNT_AT))" 1 "$ITEM_MAX_COUNT"
@@ -203,7 +208,7 @@ expect_save "the item window"
 # 修改…. The first name is chosen and has the focus; each Down chooses the
 # next in its column. Tab to 确定.
 drive window "$main_title" 10 key Tab key Down key Tab key Space window 更换主角姓名 10 key Down "$name_option"
-"$grab" "$shots/9-names.png"
+"$grab" "$shots/8-names.png"
 drive window 更换主角姓名 10 key Tab key Space closed 10
 name=SPECIAL_NAME_$name_option
 put_hex "$NAME_SLOT_0_AT" "${!name}"
@@ -211,7 +216,7 @@ expect_save "the name changer"
 
 # Tab past 检查 to 恢复: the backup made when the slot was chosen comes back.
 drive window "$main_title" 10 key Tab 2 key Space window "$box_title" 10
-"$grab" "$shots/10-restored.png"
+"$grab" "$shots/9-restored.png"
 drive window "$box_title" 10 key Return closed 10 window "$main_title" 10 key Escape gone "$main_title" 10
 wait "$program" || fail "the program ended with status $?"
 cp "$work/before/SAVE/$slot.SAV" "$expected_save"

@@ -1,15 +1,19 @@
 // Saves the whole X screen to a PNG: grab-screen OUTPUT.png [X,Y,W,H X,Y,W,H]
 // With two rectangles, each holding a caption of the same number of Chinese
 // characters, it also fails unless both hold drawn text and the two differ:
-// a font without those characters draws them as identical boxes.
+// a font without those characters draws them as identical boxes. Each
+// rectangle's top row must be background.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
 #include <QScreen>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -25,11 +29,14 @@ std::optional<QRect> parseRect(const char* text) {
     return QRect(v[0], v[1], v[2], v[3]);
 }
 
-// Pixels clearly darker than the background: the strokes of the text.
-int inkPixels(const QImage& image) {
-    int ink = 0;
+// The strokes of the text: pixels clearly apart from the background, which
+// is taken column by column from the top row, as a title bar's background
+// is a gradient and its text may be light on dark.
+std::vector<bool> strokes(const QImage& image) {
+    std::vector<bool> ink;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128;
+        for (int x = 0; x < image.width(); ++x)
+            ink.push_back(std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x, 0))) > 64);
     return ink;
 }
 
@@ -52,9 +59,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "two rectangles of one size inside the screen are needed\n");
         return 2;
     }
-    const QImage first = screen.copy(*a), second = screen.copy(*b);
-    const int inkA = inkPixels(first), inkB = inkPixels(second);
-    std::printf("caption ink: %d and %d pixels\n", inkA, inkB);
+    const std::vector<bool> first = strokes(screen.copy(*a)), second = strokes(screen.copy(*b));
+    const auto inkA = std::count(first.begin(), first.end(), true), inkB = std::count(second.begin(), second.end(), true);
+    std::printf("caption ink: %td and %td pixels\n", inkA, inkB);
     if (inkA < 20 || inkB < 20) {
         std::fprintf(stderr, "no text drawn where the captions stand\n");
         return 1;
