@@ -85,7 +85,7 @@ std::optional<std::int64_t> typedNumber(const QString& text, std::int64_t min, s
 
 void SelectAllLineEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    // The focus comes back from a popup (the completion list, a menu) while
+    // The focus comes back from a popup (a context menu) while
     // the user is typing: selecting then would let the next key wipe the text.
     if (event->reason() == Qt::PopupFocusReason) return;
     QTimer::singleShot(0, this, &QLineEdit::selectAll);
