@@ -1,7 +1,9 @@
-// How long each editor's scan takes against simply reading the save once
-// (ReadOnce): a scan should cost little more than the read.
+// How long each editor's scan takes against reading the save: PageCacheFloor
+// reads it as cat does, through one reused buffer, which is the real floor;
+// ReadOnce reads it whole into a fresh buffer, as the scans do today.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -32,6 +34,25 @@ const fs::path& saveOf(std::int64_t size) {
         save.writeTo(path);
     }
     return path;
+}
+
+void PageCacheFloor(benchmark::State& state) {
+    const auto& path = saveOf(state.range(0));
+    static std::vector<char> buffer(std::size_t{1} << 20);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            state.SkipWithError("cannot open the save");
+            break;
+        }
+        std::setvbuf(file, nullptr, _IONBF, 0);  // straight into our buffer, as read(2) would
+        std::size_t total = 0;
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) total += n;
+        std::fclose(file);
+        if (total != static_cast<std::size_t>(state.range(0))) state.SkipWithError("short read");
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void ReadOnce(benchmark::State& state) {
@@ -186,6 +207,7 @@ constexpr std::int64_t k64KiB = 64 << 10, k64MiB = 64 << 20;
 
 }  // namespace
 
+BENCHMARK(PageCacheFloor)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadOnce)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScanEveryCandidate)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
