@@ -48,7 +48,7 @@ struct InventoryList {
     LoadStatus status = LoadStatus::Listed;
     std::vector<InventoryRow> rows;
     std::vector<std::string_view> names;  // element i names the item row i held at the load
-    files::Path save;                       // the save that was scanned, and the one the picks go to
+    files::Path save;                     // the save that was scanned, and the one the picks go to
     LoadedBytes loaded;                   // the money block's signature, the end marker and every row's entry
 
     [[nodiscard]] bool usable() const { return status == LoadStatus::Listed; }

@@ -111,7 +111,6 @@ void frmItem::cmdItem_Click(int Index) {
 }
 
 void frmItem::cmdSubmit_Click() {
-    if (!cmdSubmit->isEnabled()) return;
     // A refusal keeps the picks, so the user can try again or leave with 退出.
     finish(writePicks(savePath(), inventory_.loaded, inventory_.rows));
 }

@@ -80,7 +80,6 @@ void frmChaNam::Form_Load() {
 void frmChaNam::optName_Click(int Index) { nNameIndex = static_cast<std::int16_t>(Index); }
 
 void frmChaNam::cmdSubmit_Click() {
-    if (!cmdSubmit->isEnabled()) return;
     // The block is sought in the file at the save path now, which is also the
     // one written; the protagonist and the length are the main window's as
     // they are now.

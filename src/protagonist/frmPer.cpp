@@ -229,7 +229,6 @@ AttributeEntries frmPer::entries() const {
 }
 
 void frmPer::cmdSubmit_Click() {
-    if (!cmdSubmit->isEnabled()) return;
     const WritePlan plan = planAttributeWrite(record_, entries());
     if (plan.refused) {
         tell(refusal(*plan.refused));

@@ -1,7 +1,6 @@
 #include "savefile/SavePatch.h"
 
 #include <algorithm>
-#include <iterator>
 
 void LoadedBytes::keep(const ByteWindow& bytes, std::int64_t offset, std::int64_t length) {
     if (!bytes.holds(offset, length)) {

@@ -56,6 +56,5 @@ std::vector<std::size_t> frmFaBao::selectedRows() const {
 }
 
 void frmFaBao::cmdSubmit_Click() {
-    if (!cmdSubmit->isEnabled()) return;
     writeAndClose(scan_.loaded, maxExpWrites(scan_.rows, selectedRows()));
 }
