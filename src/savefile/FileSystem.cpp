@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -24,13 +25,54 @@ bool fail(Op op) {
     return hook && hook->fails(op);
 }
 
+// An absolute path without ".", ".." or a trailing separator, for comparing parts.
+Path plain(const Path& path) {
+    std::error_code ec;
+    Path p = std::filesystem::absolute(path, ec);
+    if (ec) p = path;
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+    return p;
+}
+
+bool startsWith(const Path& path, const Path& prefix) {
+    auto it = path.begin();
+    for (const Path& part : prefix) {
+        if (it == path.end() || !samePart(*it, part)) return false;
+        ++it;
+    }
+    return true;
+}
+
+// The game folders named by folder checks so far, as typed (made absolute):
+// an editor opened on an earlier folder still writes under that one.
+std::mutex g_rootsMutex;
+std::vector<Path> g_roots;
+
+// Whether a write at `target` keeps inside every game folder whose path it
+// lies under. Its folder is resolved, not the entry itself: the openings
+// never follow a link at the last part.
+bool staysInGameFolder(const Path& target) {
+    const Path where = plain(target);
+    std::vector<Path> roots;
+    {
+        const std::lock_guard lock(g_rootsMutex);
+        for (const Path& root : g_roots)
+            if (startsWith(where, root)) roots.push_back(root);
+    }
+    for (const Path& root : roots)
+        if (!liesBeneath(where.parent_path(), root)) return false;
+    return true;
+}
+
 Opened openExistingRegular(const Path& path, Access access) {
     if (fail(Op::Open)) return {};
+    if (access == Access::ReadWrite && !staysInGameFolder(path)) return {};
     return openRegular(path, access);
 }
 
 Opened createExclusively(const Path& path) {
-    if (fail(Op::Open) || fail(Op::Create)) return {};
+    if (fail(Op::Open) || fail(Op::Create) || !staysInGameFolder(path)) return {};
     return createNew(path);
 }
 
@@ -157,16 +199,39 @@ std::optional<std::int64_t> fileSize(const Path& path) {
     return static_cast<std::int64_t>(size);
 }
 
+bool isFolder(const Path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
 bool createFolder(const Path& path) {
-    if (fail(Op::CreateFolder)) return false;
+    if (fail(Op::CreateFolder) || !staysInGameFolder(path)) return false;
     std::error_code ec;
     std::filesystem::create_directory(path, ec);
     return std::filesystem::is_directory(path, ec);
 }
 
 bool removeFile(const Path& path) {
+    if (!staysInGameFolder(path)) return false;
     std::error_code ec;
     return std::filesystem::remove(path, ec);
+}
+
+Move moveToNewName(const Path& from, const Path& to) {
+    if (fail(Op::Rename) || !staysInGameFolder(from) || !staysInGameFolder(to)) return Move::Failed;
+    return renameNoReplace(from, to);
+}
+
+void confineWritesBeneath(const Path& gameFolder) {
+    Path root = plain(gameFolder);
+    const std::lock_guard lock(g_rootsMutex);
+    if (std::find(g_roots.begin(), g_roots.end(), root) == g_roots.end()) g_roots.push_back(std::move(root));
+}
+
+bool liesBeneath(const Path& path, const Path& folder) {
+    const auto realFolder = realPath(folder);
+    const auto real = realPath(path);
+    return realFolder && real && startsWith(*real, *realFolder);
 }
 
 std::string foldAsciiCase(std::string_view name) {
@@ -182,6 +247,8 @@ std::optional<std::set<std::string>> foldedChildNames(const Path& dir) {
     for (const std::string& name : *names) folded.insert(foldAsciiCase(name));
     return folded;
 }
+
+std::optional<std::vector<std::string>> childNames(const Path& dir) { return entryNames(dir); }
 
 std::optional<Path> findChild(const Path& dir, std::string_view name) {
     const Path exact = dir / pathFromUtf8(name);
