@@ -189,6 +189,13 @@ void frmMain::cmdTest_Click() {
         return;
     }
     tell({QStringLiteral("路径正确！"), Icon::Information});
+    if (const auto outside = foldersLeadingOutside(session_->selection); !outside.empty()) {
+        QStringList names;
+        for (const std::string& name : outside) names << kit::fromUtf8(name);
+        tell({names.join(QStringLiteral("、")) +
+              QStringLiteral("指向游戏目录之外。修改器只在游戏目录之中写入，不会在那里修改、备份或恢复存档："
+                             "请把它换成游戏目录中的普通文件夹。")});
+    }
     combNum->clear();
     combNum->withdraw();
     slots_ = listSlots(session_->selection);
@@ -201,6 +208,9 @@ void frmMain::combNum_Click(int index) {
     if (index < 0 || index >= static_cast<int>(slots_.size())) return;
     switch (chooseSlot(session_->selection, slots_[static_cast<std::size_t>(index)])) {
         case SlotChoice::BackedUp: break;
+        case SlotChoice::BackedUpOldLost:
+            tell({QStringLiteral("已备份该存档，但未能把原有的备份移入备份目录中的history目录，原有的备份已被替换。")});
+            break;
         case SlotChoice::SaveMissing: tell({QStringLiteral("未能找到该存档文件！"), Icon::Error}); break;
         case SlotChoice::BackupFailed:
             tell({QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入。"), Icon::Error});
