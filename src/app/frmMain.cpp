@@ -72,6 +72,7 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
     connect(mnuUse, &QAction::triggered, this, &frmMain::mnuUse_Click);
     connect(mnuMenber, &QAction::triggered, this, &frmMain::mnuMenber_Click);
+    connect(mnuOpenBackup, &QAction::triggered, this, &frmMain::mnuOpenBackup_Click);
     kit::setCancelButton(this, cmdExit);
 
     combName->onChoiceChanged([session = session_](int choice) { session->nameChoice = choice; });
@@ -154,6 +155,12 @@ void frmMain::buildControls() {
     mnuUse->setObjectName(QStringLiteral("mnuUse"));
     mnuMenber = mnuHelp->addAction(QStringLiteral("制作成员"));
     mnuMenber->setObjectName(QStringLiteral("mnuMenber"));
+    // After the help menu, so Alt and Down still open that one first.
+    mnuBackup = menuBar()->addMenu(QStringLiteral("备份"));
+    mnuBackup->setObjectName(QStringLiteral("mnuBackup"));
+    mnuBackup->setAccessibleName(mnuBackup->title());
+    mnuOpenBackup = mnuBackup->addAction(QStringLiteral("打开备份目录"));
+    mnuOpenBackup->setObjectName(QStringLiteral("mnuOpenBackup"));
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -308,4 +315,20 @@ void frmMain::mnuUse_Click() { dialogs_.showMessage(this, QStringLiteral("使用
 
 void frmMain::mnuMenber_Click() {
     dialogs_.showMessage(this, QStringLiteral("Quen剑三修改器制作成员介绍"), creditsText(), Icon::None);
+}
+
+void frmMain::mnuOpenBackup_Click() {
+    const SaveSelection& selection = session_->selection;
+    if (selection.GameFolder.empty()) {
+        tell({QStringLiteral("请先键入游戏目录并单击“检查”按钮。"), Icon::Information});
+        return;
+    }
+    const QString folder = kit::fromUtf8(files::utf8FromPath(paths::backupFolder(selection)));
+    if (!files::isFolder(paths::backupFolder(selection))) {
+        tell({QStringLiteral("还没有备份目录") + folder + QStringLiteral("：选择一个存档时修改器会建立它。"),
+              Icon::Information});
+        return;
+    }
+    if (!dialogs_.openFolder(folder))
+        tell({QStringLiteral("无法打开备份目录") + folder + QStringLiteral("，请在文件管理器中打开它。")});
 }
