@@ -44,10 +44,15 @@ bool startsWith(const Path& path, const Path& prefix) {
     return true;
 }
 
-// The game folders named by folder checks so far, as typed (made absolute):
-// an editor opened on an earlier folder still writes under that one.
+// The game folders named by folder checks so far: as typed, which the real
+// check resolves as the system would, and plain, which tells the paths under
+// one. An editor opened on an earlier folder still writes under that one.
+struct Root {
+    Path typed;
+    Path plain;
+};
 std::mutex g_rootsMutex;
-std::vector<Path> g_roots;
+std::vector<Root> g_roots;
 
 // Whether a write at `target` keeps inside every game folder whose path it
 // lies under. Its folder is resolved, not the entry itself: the openings
@@ -57,11 +62,12 @@ bool staysInGameFolder(const Path& target) {
     std::vector<Path> roots;
     {
         const std::lock_guard lock(g_rootsMutex);
-        for (const Path& root : g_roots)
-            if (startsWith(where, root)) roots.push_back(root);
+        for (const Root& root : g_roots)
+            if (startsWith(where, root.plain)) roots.push_back(root.typed);
     }
+    const Path folder = target.has_parent_path() ? target.parent_path() : Path(".");
     for (const Path& root : roots)
-        if (!liesBeneath(where.parent_path(), root)) return false;
+        if (!liesBeneath(folder, root)) return false;
     return true;
 }
 
@@ -223,9 +229,12 @@ Move moveToNewName(const Path& from, const Path& to) {
 }
 
 void confineWritesBeneath(const Path& gameFolder) {
-    Path root = plain(gameFolder);
+    Root root{gameFolder, plain(gameFolder)};
+    // An empty path would hold every other.
+    if (root.typed.empty() || root.plain.empty()) return;
     const std::lock_guard lock(g_rootsMutex);
-    if (std::find(g_roots.begin(), g_roots.end(), root) == g_roots.end()) g_roots.push_back(std::move(root));
+    const bool known = std::any_of(g_roots.begin(), g_roots.end(), [&](const Root& r) { return r.typed == root.typed; });
+    if (!known) g_roots.push_back(std::move(root));
 }
 
 bool liesBeneath(const Path& path, const Path& folder) {
