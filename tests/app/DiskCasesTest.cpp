@@ -8,11 +8,11 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 #include <fstream>
-#include <map>
 #include <tuple>
 
 #include "EditorFixture.h"
 #include "EditorKinds.h"
+#include "FolderSnapshot.h"
 #include "FileFaults.h"
 #include "SpecialFiles.h"
 #include "savefile/Money.h"
@@ -26,39 +26,7 @@ using namespace editors;
 
 namespace {
 
-// What stands at each path below a folder: a file's bytes, a link's target,
-// else only the kind (a FIFO is never opened).
-struct Entry {
-    fs::file_type type = fs::file_type::none;
-    std::vector<std::uint8_t> bytes;
-    fs::path target;
-    bool operator==(const Entry&) const = default;
-};
-using Snapshot = std::map<std::string, Entry>;
-
-Snapshot snapshot(const fs::path& root) {
-    Snapshot s;
-    if (!fs::exists(fs::symlink_status(root))) return s;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        Entry e{it->symlink_status().type(), {}, {}};
-        if (e.type == fs::file_type::regular) e.bytes = readFileBytes(it->path());
-        if (e.type == fs::file_type::symlink) e.target = fs::read_symlink(it->path());
-        s[it->path().lexically_relative(root).generic_string()] = std::move(e);
-    }
-    return s;
-}
-
-// The names whose entries differ, so a failure says where.
-std::vector<std::string> differences(const Snapshot& expected, const Snapshot& actual) {
-    std::vector<std::string> names;
-    for (const auto& [name, entry] : expected)
-        if (auto it = actual.find(name); it == actual.end() || !(it->second == entry)) names.push_back(name);
-    for (const auto& [name, entry] : actual)
-        if (!expected.contains(name)) names.push_back(name + " (new)");
-    return names;
-}
-
-Entry fileEntry(std::vector<std::uint8_t> bytes) { return {fs::file_type::regular, std::move(bytes), {}}; }
+FolderEntry fileEntry(std::vector<std::uint8_t> bytes) { return {fs::file_type::regular, std::move(bytes), {}}; }
 
 enum class Case {
     Removed,
@@ -280,7 +248,7 @@ protected:
         flushDeletes();
     }
     // The folder as the command leaves it when it does its work.
-    void changeAsWritten(Snapshot& s) {
+    void changeAsWritten(FolderSnapshot& s) {
         auto edit = [&s](void (*change)(std::vector<std::uint8_t>&)) { change(s.at(kSave).bytes); };
         switch (command()) {
             case Command::Money: put16(s.at(kSave).bytes, kBlock + kMoneyAt, 500); break;
@@ -305,16 +273,16 @@ TEST_P(DiskCase, IsToldAndChangesOnlyWhatTheCommandWrites) {
     openMain(0);
     ASSERT_NO_FATAL_FAILURE(prepare());
     ASSERT_NO_FATAL_FAILURE(apply());
-    const Snapshot before = snapshot(dir.path()), beforeOutside = snapshot(outside.path());
+    const FolderSnapshot before = snapshotOf(dir.path()), beforeOutside = snapshotOf(outside.path());
 
     act();
 
     const Outcome expected = expectedFor(theCase())[static_cast<std::size_t>(command())];
     EXPECT_EQ(dialogs.messages(), expected.shown);
-    Snapshot after = before;
+    FolderSnapshot after = before;
     if (expected.written) changeAsWritten(after);
-    EXPECT_EQ(differences(after, snapshot(dir.path())), std::vector<std::string>{});
-    EXPECT_EQ(differences(beforeOutside, snapshot(outside.path())), std::vector<std::string>{})
+    EXPECT_EQ(differences(after, snapshotOf(dir.path())), std::vector<std::string>{});
+    EXPECT_EQ(differences(beforeOutside, snapshotOf(outside.path())), std::vector<std::string>{})
         << "nothing changes where a link leads";
     if (theCase() == Case::GameFolderGone) {
         EXPECT_FALSE(fs::exists(dir.path())) << "the game folder is not made again";
