@@ -284,6 +284,7 @@ TEST_P(DiskCase, IsToldAndChangesOnlyWhatTheCommandWrites) {
     EXPECT_EQ(differences(after, snapshotOf(dir.path())), std::vector<std::string>{});
     EXPECT_EQ(differences(beforeOutside, snapshotOf(outside.path())), std::vector<std::string>{})
         << "nothing changes where a link leads";
+    EXPECT_EQ(namesBeside(dir.path()), std::vector<std::string>{}) << "nothing is made beside the game folder";
     if (theCase() == Case::GameFolderGone) {
         EXPECT_FALSE(fs::exists(dir.path())) << "the game folder is not made again";
     }

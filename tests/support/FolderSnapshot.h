@@ -42,3 +42,15 @@ inline std::vector<std::string> differences(const FolderSnapshot& expected, cons
     return names;
 }
 
+
+// The entries beside `folder` named as a file made next to it from its name
+// would be (its name, a point, and more: a temporary file's name).
+inline std::vector<std::string> namesBeside(const std::filesystem::path& folder) {
+    const std::string own = folder.filename().string() + ".";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(own)) names.push_back(name);
+    }
+    return names;
+}
