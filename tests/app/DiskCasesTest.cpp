@@ -31,6 +31,7 @@ FolderEntry fileEntry(std::vector<std::uint8_t> bytes) { return {fs::file_type::
 enum class Case {
     Removed,
     Shortened,
+    CutAtTheTreasure,  // every record but the treasure's last bytes still there
     Grown,
     Folder,
     Link,
@@ -41,7 +42,7 @@ enum class Case {
     DiskFull,
     ReadOnly,
 };
-constexpr const char* kCaseNames[] = {"Removed", "Shortened", "Grown", "Folder", "Link", "Fifo",
+constexpr const char* kCaseNames[] = {"Removed", "Shortened", "CutAtTheTreasure", "Grown", "Folder", "Link", "Fifo",
                                       "GameFolderGone", "BackupIsAFile", "CompendiumIsAFolder", "DiskFull", "ReadOnly"};
 constexpr int kCases = static_cast<int>(std::size(kCaseNames));
 
@@ -88,6 +89,8 @@ std::array<Outcome, kCommands> expectedFor(Case c) {
         case Case::Shortened:
             return {refused(error(kMoneyNotFound)), editorChanged, editorChanged, editorChanged, editorChanged,
                     fameDone, done(), restored};
+        case Case::CutAtTheTreasure:
+            return {moneyDone, done(), done(), editorChanged, done(), fameDone, done(), restored};
         case Case::Grown:
             return {moneyDone, done(), done(), done(), done(), fameDone, done(), restored};
         case Case::Folder:
@@ -176,6 +179,7 @@ protected:
         switch (theCase()) {
             case Case::Removed: fs::remove(s); break;
             case Case::Shortened: fs::resize_file(s, kBlock); break;
+            case Case::CutAtTheTreasure: fs::resize_file(s, kTreasureAt + 3); break;
             case Case::Grown: {
                 std::ofstream(s, std::ios::binary | std::ios::app) << std::string(4096, '\x22');
                 break;
