@@ -19,9 +19,9 @@ namespace {
 
 // What is wrong with a text in every field, whatever its range.
 const QStringList kRefusedEverywhere{
-    QStringLiteral("   "),   QStringLiteral("abc"),  QStringLiteral("+"),       QStringLiteral("-"),
-    QStringLiteral("1e3"),   QStringLiteral("0x10"), QStringLiteral("1 2"),     QStringLiteral("12元"),
-    QStringLiteral("１ｅ３"), QStringLiteral("99999999999999999999"),          QStringLiteral("-99999999999999999999"),
+    QStringLiteral("   "),  QStringLiteral("abc"),  QStringLiteral("+"),   QStringLiteral("-"),
+    QStringLiteral("1e3"),  QStringLiteral("0x10"), QStringLiteral("1 2"), QStringLiteral("12元"),
+    QStringLiteral("１ｅ３"), QStringLiteral("99999999999999999999"), QStringLiteral("-99999999999999999999"),
 };
 
 // The texts just past a field's range, and a fraction where only whole numbers go.
@@ -30,7 +30,10 @@ QStringList pastTheRange(const NumberField& field) {
 }
 
 QString refusalOf(const NumberField& field) {
-    return QStringLiteral("%1应为%2至%3之间的整数！").arg(kit::fromUtf8(field.name)).arg(field.min).arg(field.max);
+    return QStringLiteral("%1应为%2至%3之间的整数！")
+        .arg(kit::fromUtf8(field.name))
+        .arg(field.min)
+        .arg(field.max);
 }
 
 class BadInput : public EditorFixture {

@@ -23,7 +23,8 @@ using FolderSnapshot = std::map<std::string, FolderEntry>;
 inline FolderSnapshot snapshotOf(const std::filesystem::path& root) {
     FolderSnapshot s;
     if (!std::filesystem::exists(std::filesystem::symlink_status(root))) return s;
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const std::filesystem::recursive_directory_iterator end;
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != end; ++it) {
         FolderEntry e{it->symlink_status().type(), {}, {}};
         if (e.type == std::filesystem::file_type::regular) e.bytes = readFileBytes(it->path());
         if (e.type == std::filesystem::file_type::symlink) e.target = std::filesystem::read_symlink(it->path());
@@ -41,7 +42,6 @@ inline std::vector<std::string> differences(const FolderSnapshot& expected, cons
         if (!expected.contains(name)) names.push_back(name + " (new)");
     return names;
 }
-
 
 // The entries beside `folder` named as a file made next to it from its name
 // would be (its name, a point, and more: a temporary file's name).
