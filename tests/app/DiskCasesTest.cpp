@@ -40,10 +40,12 @@ enum class Case {
     BackupIsAFile,
     CompendiumIsAFolder,
     DiskFull,
-    ReadOnly,
+    ReadOnlySave,    // in folders the player may write
+    ReadOnlyFolder,  // the save, its backup and every folder
 };
-constexpr const char* kCaseNames[] = {"Removed", "Shortened", "CutAtTheTreasure", "Grown", "Folder", "Link", "Fifo",
-                                      "GameFolderGone", "BackupIsAFile", "CompendiumIsAFolder", "DiskFull", "ReadOnly"};
+constexpr const char* kCaseNames[] = {
+    "Removed",        "Shortened",     "CutAtTheTreasure",    "Grown",    "Folder",       "Link",          "Fifo",
+    "GameFolderGone", "BackupIsAFile", "CompendiumIsAFolder", "DiskFull", "ReadOnlySave", "ReadOnlyFolder"};
 constexpr int kCases = static_cast<int>(std::size(kCaseNames));
 
 enum class Command { Money, Attributes, Name, Treasures, Items, Compendium, SlotChoice, Restore };
@@ -113,7 +115,11 @@ std::array<Outcome, kCommands> expectedFor(Case c) {
         case Case::DiskFull:
             return {moneyDone, done(), done(), done(), done(), refused(error(kFameRemoved)),
                     refused(error(kBackupFailedOldKept)), refused(error(kRestoreFailed))};
-        case Case::ReadOnly:
+        case Case::ReadOnlySave:
+            // Restore replaces the file, as moving a file over it would, keeping its mode.
+            return {refused(error(kMoneyCannotOpen)), editorCannotOpen, editorCannotOpen, editorCannotOpen,
+                    editorCannotOpen, fameDone, done(), restored};
+        case Case::ReadOnlyFolder:
             return {refused(error(kMoneyCannotOpen)), editorCannotOpen, editorCannotOpen, editorCannotOpen,
                     editorCannotOpen, refused(error(kFameCannotOpen)), refused(error(kBackupFailedOldKept)),
                     refused(error(kRestoreFailed))};
@@ -137,7 +143,8 @@ protected:
 
     void SetUp() override {
         EditorFixture::SetUp();
-        if (theCase() == Case::ReadOnly && files::testing::privileged())
+        const bool permissions = theCase() == Case::ReadOnlySave || theCase() == Case::ReadOnlyFolder;
+        if (permissions && files::testing::privileged())
             GTEST_SKIP() << "a privileged run passes every permission check; the ctest entry "
                             "DiskCase.ReadOnlyUnprivileged runs this case as an unprivileged user";
         if (theCase() == Case::DiskFull) mountSmallDisk();
@@ -204,7 +211,11 @@ protected:
                 break;
             case Case::CompendiumIsAFolder: fs::create_directory(dir.path() / kFame); break;
             case Case::DiskFull: fillDisk(); break;
-            case Case::ReadOnly:
+            case Case::ReadOnlySave:
+                fs::permissions(s, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                fs::perm_options::remove);
+                break;
+            case Case::ReadOnlyFolder:
                 for (const fs::path& p : {s, game.backupPath(0)})
                     fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                                     fs::perm_options::remove);
