@@ -26,6 +26,7 @@ trap cleanup EXIT
 fail() {
   "$grab" "$shots/failed.png" 2>/dev/null || true
   echo "closing check: $* (see $shots/failed.png)" >&2
+  [ -s "$work/program.log" ] && tail -n 40 "$work/program.log" >&2
   exit 1
 }
 
