@@ -53,6 +53,9 @@ constexpr const char* kCommandNames[] = {"Money",   "Attributes", "Name",       
                                          "Items",   "Compendium", "SlotChoice", "Restore"};
 constexpr int kCommands = static_cast<int>(std::size(kCommandNames));
 
+void PrintTo(Case c, std::ostream* os) { *os << kCaseNames[static_cast<int>(c)]; }
+void PrintTo(Command c, std::ostream* os) { *os << kCommandNames[static_cast<int>(c)]; }
+
 // What the player is told, and whether the command's change is made.
 struct Outcome {
     std::vector<ShownMessage> shown;
