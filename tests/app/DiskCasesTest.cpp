@@ -132,6 +132,7 @@ std::array<Outcome, kCommands> expectedFor(Case c) {
 
 const std::string kSave = "Save/0.sav";
 const std::string kBackup = "Back-Up/0.sav";
+const std::string kHistory = "Back-Up/history";
 const std::string kFame = "Fame.dat";
 
 class DiskCase : public EditorFixture, public ::testing::WithParamInterface<std::tuple<Case, Command>> {
@@ -265,8 +266,9 @@ protected:
         }
         flushDeletes();
     }
-    // The folder as the command leaves it when it does its work.
-    void changeAsWritten(FolderSnapshot& s) {
+    // The folder as the command leaves it when it does its work; `now` gives
+    // the name of a history copy, which carries the time.
+    void changeAsWritten(FolderSnapshot& s, const FolderSnapshot& now) {
         auto edit = [&s](void (*change)(std::vector<std::uint8_t>&)) { change(s.at(kSave).bytes); };
         switch (command()) {
             case Command::Money: put16(s.at(kSave).bytes, kBlock + kMoneyAt, 500); break;
@@ -280,7 +282,20 @@ protected:
                 s[kFame] = fileEntry(std::move(filled));
                 break;
             }
-            case Command::SlotChoice: s[kBackup] = s.at(kSave); break;
+            case Command::SlotChoice: {
+                const auto old = s.find(kBackup);
+                if (old != s.end() && !(old->second == s.at(kSave))) {
+                    // The backup replaced moves into the history, unchanged.
+                    std::vector<std::string> copies;
+                    for (const auto& entry : now)
+                        if (entry.first.starts_with(kHistory + "/")) copies.push_back(entry.first);
+                    EXPECT_EQ(copies.size(), 1u) << "one history copy of the replaced backup";
+                    s[kHistory] = FolderEntry{fs::file_type::directory, {}, {}};
+                    for (const std::string& name : copies) s[name] = old->second;
+                }
+                s[kBackup] = s.at(kSave);
+                break;
+            }
             case Command::Restore: s[kSave] = s.at(kBackup); break;
         }
     }
@@ -297,9 +312,10 @@ TEST_P(DiskCase, IsToldAndChangesOnlyWhatTheCommandWrites) {
 
     const Outcome expected = expectedFor(theCase())[static_cast<std::size_t>(command())];
     EXPECT_EQ(dialogs.messages(), expected.shown);
+    const FolderSnapshot now = snapshotOf(dir.path());
     FolderSnapshot after = before;
-    if (expected.written) changeAsWritten(after);
-    EXPECT_EQ(differences(after, snapshotOf(dir.path())), std::vector<std::string>{});
+    if (expected.written) changeAsWritten(after, now);
+    EXPECT_EQ(differences(after, now), std::vector<std::string>{});
     EXPECT_EQ(differences(beforeOutside, snapshotOf(outside.path())), std::vector<std::string>{})
         << "nothing changes where a link leads";
     EXPECT_EQ(namesBeside(dir.path()), std::vector<std::string>{}) << "nothing is made beside the game folder";
