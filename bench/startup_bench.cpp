@@ -1,0 +1,189 @@
+// Start-up of the editor against a bare Qt Widgets window: each program is
+// started in turn on the current X display, timed from the moment it is
+// spawned until its first top-level window is mapped, left a moment to paint,
+// then ended; its peak RSS comes from wait4. Prints the medians and ratios.
+//
+//   startup_bench [--runs N] [--settle MS] [--wait-wm] [--verbose] BARE PROGRAM [ARGS...]
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+    double mappedMs;
+    double peakMiB;
+};
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Whether `window` or a window inside it (a window manager's frame holds the
+// client) carries _NET_WM_PID `pid`.
+bool belongsTo(Display* display, Window window, pid_t pid, Atom pidAtom, int depth = 0) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        const bool ours = format == 32 && count == 1 && static_cast<pid_t>(*reinterpret_cast<long*>(data)) == pid;
+        XFree(data);
+        if (ours) return true;
+    }
+    if (depth >= 3) return false;
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i) found = belongsTo(display, children[i], pid, pidAtom, depth + 1);
+    if (children) XFree(children);
+    return found;
+}
+
+// Waits for the next X event up to `deadline`; false on time-out.
+bool nextEvent(Display* display, XEvent& event, Clock::time_point deadline) {
+    while (!XPending(display)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left));
+    }
+    XNextEvent(display, &event);
+    return true;
+}
+
+std::optional<Run> runOnce(Display* display, char* const argv[], int settleMs) {
+    const Window root = DefaultRootWindow(display);
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, True);  // drop what earlier runs left
+
+    const auto start = Clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+        std::perror(argv[0]);
+        return std::nullopt;
+    }
+    std::optional<double> mapped;
+    const auto deadline = start + std::chrono::seconds(20);
+    XEvent event;
+    while (!mapped && nextEvent(display, event, deadline)) {
+        if (event.type == MapNotify && event.xmap.event == root &&
+            belongsTo(display, event.xmap.window, pid, pidAtom))
+            mapped = msSince(start);
+    }
+    // Time for the first paint, so that the peak memory includes it.
+    if (mapped) usleep(static_cast<useconds_t>(settleMs) * 1000);
+    kill(pid, SIGTERM);
+    int status;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    XSelectInput(display, root, NoEventMask);
+    if (!mapped) {
+        std::fprintf(stderr, "%s: no window mapped within 20 s\n", argv[0]);
+        return std::nullopt;
+    }
+    return Run{*mapped, static_cast<double>(usage.ru_maxrss) / 1024.0};  // ru_maxrss is in KiB
+}
+
+// A window manager that has started announces itself on the root window.
+bool waitForWindowManager(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int tries = 0; tries < 200; ++tries) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data);
+        if (data) XFree(data);
+        if (count == 1) return true;
+        usleep(50 * 1000);
+    }
+    return false;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    int runs = 25, settleMs = 300;
+    bool verbose = false, waitWm = false;
+    int i = 1;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--settle") && i + 1 < argc) settleMs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--verbose")) verbose = true;
+        else if (!std::strcmp(argv[i], "--wait-wm")) waitWm = true;
+        else break;
+    }
+    if (argc - i < 2 || runs < 1) {
+        std::fprintf(stderr, "usage: %s [--runs N] [--settle MS] [--wait-wm] [--verbose] BARE PROGRAM [ARGS...]\n", argv[0]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fputs("no X display: run under xvfb-run (bench/startup-bench.sh does)\n", stderr);
+        return 2;
+    }
+    if (waitWm && !waitForWindowManager(display)) {
+        std::fputs("no window manager came up within 10 s\n", stderr);
+        return 2;
+    }
+    char* bare[] = {argv[i], nullptr};
+    char* const* program = argv + i + 1;
+    const char* names[] = {"bare", "editor"};
+    std::vector<Run> results[2];
+    // One round of each first, unmeasured, so that both meet the same warm caches.
+    for (int round = -1; round < runs; ++round) {
+        for (int which = 0; which < 2; ++which) {
+            const std::optional<Run> run = runOnce(display, which ? program : bare, settleMs);
+            if (!run) return 1;
+            if (verbose)
+                std::printf("%-6s %3d  %7.1f ms  %6.1f MiB\n", names[which], round, run->mappedMs, run->peakMiB);
+            if (round >= 0) results[which].push_back(*run);
+        }
+    }
+    double time[2], rss[2];
+    for (int which = 0; which < 2; ++which) {
+        std::vector<double> t, m;
+        for (const Run& run : results[which]) {
+            t.push_back(run.mappedMs);
+            m.push_back(run.peakMiB);
+        }
+        time[which] = median(t);
+        rss[which] = median(m);
+    }
+    std::printf("medians of %d alternating runs   mapped after   peak RSS\n", runs);
+    std::printf("bare Qt Widgets window           %8.1f ms   %6.1f MiB\n", time[0], rss[0]);
+    std::printf("editor                           %8.1f ms   %6.1f MiB\n", time[1], rss[1]);
+    std::printf("editor / bare                    %8.2f ×    %6.2f ×\n", time[1] / time[0], rss[1] / rss[0]);
+    XCloseDisplay(display);
+    return 0;
+}
