@@ -1,44 +1,15 @@
 #include <QApplication>
-#include <QEvent>
 #include <QIcon>
 #include <QPushButton>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <utility>
 
 #include "app/CommandLine.h"
 #include "ui/Dialogs.h"
 #include "app/FolderInput.h"
 #include "ui/QtTexts.h"
+#include "ui/WindowKit.h"
 #include "app/frmMain.h"
-
-namespace {
-
-// Runs `then` once, as soon as `window` has painted for the first time.
-class AfterFirstPaint final : public QObject {
-public:
-    AfterFirstPaint(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, [this] {
-                then_();
-                deleteLater();
-            }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> then_;
-};
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     QStringList arguments;
@@ -69,9 +40,9 @@ int main(int argc, char* argv[]) {
     frmMain window(session, dialogs);
 #ifdef SAVEEDITOR_APP_ID
     // Finding the icon searches every folder of the icon theme on disk, which
-    // took a fifth of start-up: the title bar and task bar take it once the
+    // took a sixth of start-up: the title bar and task bar take it once the
     // window is up.
-    new AfterFirstPaint(&window, [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(SAVEEDITOR_APP_ID))); });
+    kit::afterFirstPaint(&window, [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(SAVEEDITOR_APP_ID))); });
 #endif
     window.show();
     if (command.folder) {
