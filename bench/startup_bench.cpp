@@ -33,6 +33,12 @@ struct Run {
     double peakMiB;
 };
 
+// The file name of a program, which labels its figures.
+const char* nameOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -158,7 +164,6 @@ int main(int argc, char* argv[]) {
     }
     char* bare[] = {argv[i], nullptr};
     char* const* program = argv + i + 1;
-    const char* names[] = {"bare", "editor"};
     std::vector<Run> results[2];
     // One round of each first, unmeasured, so that both meet the same warm caches.
     for (int round = -1; round < runs; ++round) {
@@ -166,7 +171,8 @@ int main(int argc, char* argv[]) {
             const std::optional<Run> run = runOnce(display, which ? program : bare, settleMs);
             if (!run) return 1;
             if (verbose)
-                std::printf("%-6s %3d  %7.1f ms  %6.1f MiB\n", names[which], round, run->mappedMs, run->peakMiB);
+                std::printf("%-16s %3d  %7.1f ms  %6.1f MiB\n", nameOf(which ? program[0] : bare[0]), round, run->mappedMs,
+                            run->peakMiB);
             if (round >= 0) results[which].push_back(*run);
         }
     }
@@ -180,10 +186,13 @@ int main(int argc, char* argv[]) {
         time[which] = median(t);
         rss[which] = median(m);
     }
-    std::printf("medians of %d alternating runs   mapped after   peak RSS\n", runs);
-    std::printf("bare Qt Widgets window           %8.1f ms   %6.1f MiB\n", time[0], rss[0]);
-    std::printf("editor                           %8.1f ms   %6.1f MiB\n", time[1], rss[1]);
-    std::printf("editor / bare                    %8.2f ×    %6.2f ×\n", time[1] / time[0], rss[1] / rss[0]);
+    const std::string first = nameOf(argv[i]), second = nameOf(program[0]), ratio = second + " / " + first;
+    const int width = static_cast<int>(ratio.size());
+    std::printf("medians of %d alternating runs\n", runs);
+    std::printf("%-*s  %9s  %9s\n", width, "", "mapped", "peak RSS");
+    std::printf("%-*s  %6.1f ms  %5.1f MiB\n", width, first.c_str(), time[0], rss[0]);
+    std::printf("%-*s  %6.1f ms  %5.1f MiB\n", width, second.c_str(), time[1], rss[1]);
+    std::printf("%-*s  %7.2f x  %7.2f x\n", width, ratio.c_str(), time[1] / time[0], rss[1] / rss[0]);
     XCloseDisplay(display);
     return 0;
 }
