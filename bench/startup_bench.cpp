@@ -167,7 +167,9 @@ int main(int argc, char* argv[]) {
     std::vector<Run> results[2];
     // One round of each first, unmeasured, so that both meet the same warm caches.
     for (int round = -1; round < runs; ++round) {
-        for (int which = 0; which < 2; ++which) {
+        for (int turn = 0; turn < 2; ++turn) {
+            // Every other round the other program goes first.
+            const int which = (round & 1) ? 1 - turn : turn;
             const std::optional<Run> run = runOnce(display, which ? program : bare, settleMs);
             if (!run) return 1;
             if (verbose)
@@ -175,6 +177,13 @@ int main(int argc, char* argv[]) {
                             run->peakMiB);
             if (round >= 0) results[which].push_back(*run);
         }
+    }
+    // Each run against its neighbour of the other program, which drifts less
+    // with the load of a shared machine than the ratio of the two medians.
+    std::vector<double> pairTime, pairRss;
+    for (std::size_t r = 0; r < results[0].size(); ++r) {
+        pairTime.push_back(results[1][r].mappedMs / results[0][r].mappedMs);
+        pairRss.push_back(results[1][r].peakMiB / results[0][r].peakMiB);
     }
     double time[2], rss[2];
     for (int which = 0; which < 2; ++which) {
@@ -193,6 +202,7 @@ int main(int argc, char* argv[]) {
     std::printf("%-*s  %6.1f ms  %5.1f MiB\n", width, first.c_str(), time[0], rss[0]);
     std::printf("%-*s  %6.1f ms  %5.1f MiB\n", width, second.c_str(), time[1], rss[1]);
     std::printf("%-*s  %7.2f x  %7.2f x\n", width, ratio.c_str(), time[1] / time[0], rss[1] / rss[0]);
+    std::printf("%-*s  %7.2f x  %7.2f x  (median of the %d pairs)\n", width, "", median(pairTime), median(pairRss), runs);
     XCloseDisplay(display);
     return 0;
 }
