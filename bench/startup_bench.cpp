@@ -1,7 +1,8 @@
 // Start-up of the editor against a bare Qt Widgets window: each program is
 // started in turn on the current X display, timed from the moment it is
-// spawned until its first top-level window is mapped, left a moment to paint,
-// then ended; its peak RSS comes from wait4. Prints the medians and ratios.
+// spawned until its first top-level window is mapped (and the processor time
+// its threads have had by then), left a moment to paint, then ended; its peak
+// RSS comes from wait4. Prints the medians and ratios.
 //
 //   startup_bench [--runs N] [--settle MS] [--wait-wm] [--verbose] BARE PROGRAM [ARGS...]
 #include <X11/Xatom.h>
@@ -11,6 +12,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
     double mappedMs;
+    double cpuMs;  // on a processor, all threads, until mapped
     double peakMiB;
 };
 
@@ -67,6 +70,25 @@ bool belongsTo(Display* display, Window window, pid_t pid, Atom pidAtom, int dep
     return found;
 }
 
+// The time the process's threads have run on a processor so far, which the
+// load of other programs on the machine does not lengthen as it does the wall time.
+double cpuMsOf(pid_t pid) {
+    double ns = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            if (FILE* f = std::fopen((tasks + "/" + entry->d_name + "/schedstat").c_str(), "r")) {
+                unsigned long long running = 0;
+                if (std::fscanf(f, "%llu", &running) == 1) ns += static_cast<double>(running);
+                std::fclose(f);
+            }
+        }
+        closedir(dir);
+    }
+    return ns / 1e6;
+}
+
 // Waits for the next X event up to `deadline`; false on time-out.
 bool nextEvent(Display* display, XEvent& event, Clock::time_point deadline) {
     while (!XPending(display)) {
@@ -92,12 +114,15 @@ std::optional<Run> runOnce(Display* display, char* const argv[], int settleMs) {
         return std::nullopt;
     }
     std::optional<double> mapped;
+    double cpu = 0;
     const auto deadline = start + std::chrono::seconds(20);
     XEvent event;
     while (!mapped && nextEvent(display, event, deadline)) {
         if (event.type == MapNotify && event.xmap.event == root &&
-            belongsTo(display, event.xmap.window, pid, pidAtom))
+            belongsTo(display, event.xmap.window, pid, pidAtom)) {
             mapped = msSince(start);
+            cpu = cpuMsOf(pid);
+        }
     }
     // Time for the first paint, so that the peak memory includes it.
     if (mapped) usleep(static_cast<useconds_t>(settleMs) * 1000);
@@ -110,7 +135,7 @@ std::optional<Run> runOnce(Display* display, char* const argv[], int settleMs) {
         std::fprintf(stderr, "%s: no window mapped within 20 s\n", argv[0]);
         return std::nullopt;
     }
-    return Run{*mapped, static_cast<double>(usage.ru_maxrss) / 1024.0};  // ru_maxrss is in KiB
+    return Run{*mapped, cpu, static_cast<double>(usage.ru_maxrss) / 1024.0};  // ru_maxrss is in KiB
 }
 
 // A window manager that has started announces itself on the root window.
@@ -173,36 +198,40 @@ int main(int argc, char* argv[]) {
             const std::optional<Run> run = runOnce(display, which ? program : bare, settleMs);
             if (!run) return 1;
             if (verbose)
-                std::printf("%-16s %3d  %7.1f ms  %6.1f MiB\n", nameOf(which ? program[0] : bare[0]), round, run->mappedMs,
-                            run->peakMiB);
+                std::printf("%-16s %3d  %7.1f ms  %7.1f ms  %6.1f MiB\n", nameOf(which ? program[0] : bare[0]), round,
+                            run->mappedMs, run->cpuMs, run->peakMiB);
             if (round >= 0) results[which].push_back(*run);
         }
     }
     // Each run against its neighbour of the other program, which drifts less
     // with the load of a shared machine than the ratio of the two medians.
-    std::vector<double> pairTime, pairRss;
+    std::vector<double> pairs[3];
     for (std::size_t r = 0; r < results[0].size(); ++r) {
-        pairTime.push_back(results[1][r].mappedMs / results[0][r].mappedMs);
-        pairRss.push_back(results[1][r].peakMiB / results[0][r].peakMiB);
+        pairs[0].push_back(results[1][r].mappedMs / results[0][r].mappedMs);
+        pairs[1].push_back(results[1][r].cpuMs / results[0][r].cpuMs);
+        pairs[2].push_back(results[1][r].peakMiB / results[0][r].peakMiB);
     }
-    double time[2], rss[2];
+    double figures[2][3];
     for (int which = 0; which < 2; ++which) {
-        std::vector<double> t, m;
+        std::vector<double> values[3];
         for (const Run& run : results[which]) {
-            t.push_back(run.mappedMs);
-            m.push_back(run.peakMiB);
+            values[0].push_back(run.mappedMs);
+            values[1].push_back(run.cpuMs);
+            values[2].push_back(run.peakMiB);
         }
-        time[which] = median(t);
-        rss[which] = median(m);
+        for (int k = 0; k < 3; ++k) figures[which][k] = median(values[k]);
     }
     const std::string first = nameOf(argv[i]), second = nameOf(program[0]), ratio = second + " / " + first;
     const int width = static_cast<int>(ratio.size());
     std::printf("medians of %d alternating runs\n", runs);
-    std::printf("%-*s  %9s  %9s\n", width, "", "mapped", "peak RSS");
-    std::printf("%-*s  %6.1f ms  %5.1f MiB\n", width, first.c_str(), time[0], rss[0]);
-    std::printf("%-*s  %6.1f ms  %5.1f MiB\n", width, second.c_str(), time[1], rss[1]);
-    std::printf("%-*s  %7.2f x  %7.2f x\n", width, ratio.c_str(), time[1] / time[0], rss[1] / rss[0]);
-    std::printf("%-*s  %7.2f x  %7.2f x  (median of the %d pairs)\n", width, "", median(pairTime), median(pairRss), runs);
+    std::printf("%-*s  %9s  %11s  %9s\n", width, "", "mapped", "CPU so far", "peak RSS");
+    for (int which = 0; which < 2; ++which)
+        std::printf("%-*s  %6.1f ms  %8.1f ms  %5.1f MiB\n", width, (which ? second : first).c_str(), figures[which][0],
+                    figures[which][1], figures[which][2]);
+    std::printf("%-*s  %7.2f x  %9.2f x  %7.2f x\n", width, ratio.c_str(), figures[1][0] / figures[0][0],
+                figures[1][1] / figures[0][1], figures[1][2] / figures[0][2]);
+    std::printf("%-*s  %7.2f x  %9.2f x  %7.2f x  (median of the %d pairs)\n", width, "", median(pairs[0]),
+                median(pairs[1]), median(pairs[2]), runs);
     XCloseDisplay(display);
     return 0;
 }
