@@ -9,7 +9,6 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <dirent.h>
@@ -23,8 +22,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -108,9 +105,16 @@ std::optional<Run> runOnce(Display* display, char* const argv[], int settleMs) {
     XSync(display, True);  // drop what earlier runs left
 
     const auto start = Clock::now();
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The programs run at the usual priority, whatever the driver's own.
+        setpriority(PRIO_PROCESS, 0, 0);
+        execv(argv[0], argv);
         std::perror(argv[0]);
+        _exit(127);
+    }
+    if (pid < 0) {
+        std::perror("fork");
         return std::nullopt;
     }
     std::optional<double> mapped;
@@ -178,6 +182,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s [--runs N] [--settle MS] [--wait-wm] [--verbose] BARE PROGRAM [ARGS...]\n", argv[0]);
         return 2;
     }
+    // Above the programs it times, so that it sees each map as it happens
+    // rather than once a busy machine lets it run (needs root; else as is).
+    setpriority(PRIO_PROCESS, 0, -10);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fputs("no X display: run under xvfb-run (bench/startup-bench.sh does)\n", stderr);
