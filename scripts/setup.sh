@@ -13,6 +13,7 @@ packages=(
   fonts-wqy-microhei    # without a CJK font every Chinese character renders as a box
   xvfb xauth            # a virtual display, to run the program where there is none
   openbox xdotool xclip x11-xserver-utils  # the typing check: a window manager, real keys, the clipboard, xmodmap
+  libx11-dev            # the start-up benchmark watches the display for the window being mapped
   g++-mingw-w64-x86-64-posix wine64  # the Windows build, its tests and smoke test under Wine
   desktop-file-utils appstream dpkg-dev file  # the desktop entry, metadata and Debian package checked
   zip                   # the portable Windows folder zipped (dpkg-dev above also unpacks Qt's source)

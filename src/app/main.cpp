@@ -8,6 +8,7 @@
 #include "ui/Dialogs.h"
 #include "app/FolderInput.h"
 #include "ui/QtTexts.h"
+#include "ui/WindowKit.h"
 #include "app/frmMain.h"
 
 int main(int argc, char* argv[]) {
@@ -33,11 +34,16 @@ int main(int argc, char* argv[]) {
     if (!useChineseQtTexts()) std::fputs("Qt's Chinese translation did not load: its buttons stay English.\n", stderr);
 #ifdef SAVEEDITOR_APP_ID
     QGuiApplication::setDesktopFileName(QStringLiteral(SAVEEDITOR_APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(SAVEEDITOR_APP_ID)));
 #endif
     auto session = std::make_shared<Session>();
     QtDialogs dialogs;
     frmMain window(session, dialogs);
+#ifdef SAVEEDITOR_APP_ID
+    // Finding the icon searches every folder of the icon theme on disk, which
+    // took a sixth of start-up: the title bar and task bar take it once the
+    // window is up.
+    kit::afterFirstPaint(&window, [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(SAVEEDITOR_APP_ID))); });
+#endif
     window.show();
     if (command.folder) {
         // Once the window is up, so that the check's message stands over it.

@@ -9,10 +9,38 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <limits>
+#include <utility>
 
 #include "savefile/NumberInput.h"
 
 namespace kit {
+
+namespace {
+
+class FirstPaintWatch final : public QObject {
+public:
+    FirstPaintWatch(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued, so that the paint and its flush to the screen come first.
+            QMetaObject::invokeMethod(this, [this] {
+                then_();
+                deleteLater();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+}  // namespace
 
 void tell(Dialogs& dialogs, QWidget* parent, const Report& report) {
     if (!report.text.isEmpty()) dialogs.showMessage(parent, kMessageTitle, report.text, report.icon);
@@ -115,6 +143,8 @@ void ChoiceCombo::setChoice(int choice) {
     choice_ = choice;
     if (changed_) changed_(choice);
 }
+
+void afterFirstPaint(QWidget* window, std::function<void()> then) { new FirstPaintWatch(window, std::move(then)); }
 
 void showOnce(QPointer<QWidget>& slot, const std::function<QWidget*()>& make) {
     if (!slot) {

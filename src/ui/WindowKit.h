@@ -109,6 +109,11 @@ private:
     std::function<void(int)> changed_;
 };
 
+// Calls `then` once, soon after `window` has painted for the first time: for
+// work that the first sight of the window does not need. Never, if the window
+// goes before it paints.
+void afterFirstPaint(QWidget* window, std::function<void()> then);
+
 // Editor windows exist at most once. A window that is open is raised;
 // otherwise `make` builds and loads a new one (nullptr: nothing to show),
 // which is then shown and kept in `slot` until it is closed.
