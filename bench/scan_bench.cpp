@@ -147,10 +147,9 @@ void ItemLoad(benchmark::State& state) {
     selection.GameFolder = files::utf8FromPath(path.parent_path()) + paths::kSeparator;
     selection.SaveLength = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
-        // The load as the window runs it: open, read once, both searches, every entry.
+        // The load as the window runs it: open, both searches, every entry.
         auto save = SaveFile::open(path);
-        const ByteWindow bytes = readInventoryBytes(*save, selection.SaveLength);
-        const InventoryList list = scanInventory(bytes, selection.SaveLength);
+        const InventoryList list = scanInventory(*save, selection.SaveLength);
         if (list.rows.empty()) state.SkipWithError("no entries listed");
         benchmark::DoNotOptimize(list.rows.data());
     }

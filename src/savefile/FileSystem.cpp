@@ -274,15 +274,20 @@ std::vector<std::uint8_t> File::readUpTo(std::int64_t offset, std::int64_t lengt
     const auto total = size();
     if (!total || offset < 0 || length <= 0 || offset >= *total) return {};
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(length, *total - offset)));
+    bytes.resize(readInto(offset, bytes));
+    return bytes;
+}
+
+std::size_t File::readInto(std::int64_t offset, std::span<std::uint8_t> to) const {
+    if (offset < 0) return 0;
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::int64_t got = readAt(handle_, offset + static_cast<std::int64_t>(filled), bytes.data() + filled,
-                                        static_cast<std::int64_t>(bytes.size() - filled));
+    while (filled < to.size()) {
+        const std::int64_t got = readAt(handle_, offset + static_cast<std::int64_t>(filled), to.data() + filled,
+                                        static_cast<std::int64_t>(to.size() - filled));
         if (got <= 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
-    return bytes;
+    return filled;
 }
 
 bool File::write(std::int64_t offset, std::span<const std::uint8_t> bytes) {

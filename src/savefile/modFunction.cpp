@@ -70,9 +70,27 @@ ByteWindow readCandidates(const SaveFile& save, std::int64_t first, std::int64_t
     return save.readWindow(first, last - first + patternSize);
 }
 
-ScanResult forwardScan(const SaveFile& save, std::int32_t saveLength, ScanWindow window, const Signature& signature) {
-    const std::int64_t last = window.last(saveLength);
-    return findForward(readCandidates(save, window.start, last, signature.size()), window.start, last, signature);
+ScanResult findForward(const ByteSource& source, std::int64_t first, std::int64_t last, const Signature& signature,
+                       std::int64_t chunk) {
+    if (last < first) return {ScanStatus::NothingToScan};
+    // No byte stands below offset 0.
+    first = std::max<std::int64_t>(first, 0);
+    chunk = std::max<std::int64_t>(chunk, 1);
+    WindowReader reader(source);
+    for (std::int64_t from = first; from <= last; from += chunk) {
+        const std::int64_t to = std::min(last, from + chunk - 1);
+        const std::int64_t wanted = to - from + signature.size();
+        const ByteWindow& bytes = reader.read(from, wanted);
+        const ScanResult found = findForward(bytes, from, to, signature);
+        if (found.found()) return found;
+        if (bytes.end() < from + wanted) break;
+    }
+    return {ScanStatus::NotFound};
+}
+
+ScanResult forwardScan(const ByteSource& save, std::int32_t saveLength, ScanWindow window, const Signature& signature,
+                       std::int64_t chunk) {
+    return findForward(save, window.start, window.last(saveLength), signature, chunk);
 }
 
 bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset) { return signatureAt(bytes, offset, kMoneyBlock); }
