@@ -41,6 +41,11 @@ public:
     // a scan reading chunk after chunk allocates once.
     template <class Fill>
     void refill(std::int64_t base, std::size_t length, Fill&& fill) {
+        if (length > bytes_.capacity()) {
+            // Let go of the old buffer first, and take no more than asked.
+            bytes_ = {};
+            bytes_.reserve(length);
+        }
         bytes_.resize(length);
         bytes_.resize(std::min(length, static_cast<std::size_t>(fill(bytes_.data(), length))));
         base_ = base;

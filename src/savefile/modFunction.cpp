@@ -2,22 +2,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include "savefile/ByteSearch.h"
 
 namespace {
 
 // The pre-filter: the first non-zero byte of the signature's little-endian
-// image. Every match has it at a fixed distance, so the scan can look for that
-// byte alone and test the whole signature only where it stands.
+// image and the byte after it. Every match has them at a fixed distance, so
+// the scan looks for that pair alone and tests the whole signature only
+// where it stands.
 struct Anchor {
     std::int64_t index = -1;  // -1: the signature is all zeros
     std::uint8_t byte = 0;
+    std::optional<std::uint8_t> next;  // none when the anchor is the last byte
 };
 
 Anchor anchorOf(const Signature& signature) {
     const std::vector<std::uint8_t> bytes = signatureBytes(signature);
     const auto nonZero = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
     if (nonZero == bytes.end()) return {};
-    return {nonZero - bytes.begin(), *nonZero};
+    Anchor anchor{nonZero - bytes.begin(), *nonZero, std::nullopt};
+    if (nonZero + 1 != bytes.end()) anchor.next = *(nonZero + 1);
+    return anchor;
 }
 
 ScanResult testEach(const ByteWindow& bytes, std::int64_t first, std::int64_t last, const Signature& signature) {
@@ -51,12 +58,27 @@ ScanResult findForward(const ByteWindow& bytes, std::int64_t first, std::int64_t
 
     // Only candidates whose anchor byte lies inside the held bytes can match.
     std::int64_t candidate = std::max(first, bytes.base() - anchor.index);
+    const std::int64_t from = candidate + anchor.index - bytes.base();
+    const std::int64_t to =
+        std::min<std::int64_t>(last + anchor.index - bytes.base() + 1, static_cast<std::int64_t>(held.size()));
+    if (anchor.next) {
+        // The pair's second byte must be held too.
+        const std::int64_t pairs = std::min<std::int64_t>(to, static_cast<std::int64_t>(held.size()) - 1) - from;
+        if (pairs <= 0) return {ScanStatus::NotFound};
+        std::int64_t found = -1;
+        bytesearch::forEachPair(held.data() + from, static_cast<std::size_t>(pairs), anchor.byte, *anchor.next,
+                                [&](std::size_t i) {
+                                    const std::int64_t o = candidate + static_cast<std::int64_t>(i);
+                                    if (!signatureAt(bytes, o, signature)) return false;
+                                    found = o;
+                                    return true;
+                                });
+        return found < 0 ? ScanResult{ScanStatus::NotFound} : ScanResult{ScanStatus::Found, found};
+    }
     while (candidate <= last) {
-        const std::int64_t from = candidate + anchor.index - bytes.base();
-        const std::int64_t to =
-            std::min<std::int64_t>(last + anchor.index - bytes.base() + 1, static_cast<std::int64_t>(held.size()));
-        if (from >= to) break;
-        const void* hit = std::memchr(held.data() + from, anchor.byte, static_cast<std::size_t>(to - from));
+        const std::int64_t at = candidate + anchor.index - bytes.base();
+        if (at >= to) break;
+        const void* hit = std::memchr(held.data() + at, anchor.byte, static_cast<std::size_t>(to - at));
         if (!hit) break;
         candidate = (static_cast<const std::uint8_t*>(hit) - held.data()) + bytes.base() - anchor.index;
         if (signatureAt(bytes, candidate, signature)) return {ScanStatus::Found, candidate};

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "savefile/ByteSearch.h"
 #include "savefile/modFunction.h"
 
 namespace {
@@ -23,45 +24,37 @@ constexpr auto kRowOfCode = [] {
     return rows;
 }();
 
-// The walk's pre-filter: a value can only be a treasure's code or the stop
-// value if its high byte is one of theirs. Derived from the table, so a new
-// row can never be missed by it.
-struct HighBytes {
-    std::array<std::uint8_t, kTreasures.size() + 1> values{};
+// The walk's pre-filter: for each high byte of a treasure's code or the stop
+// value, the range its low bytes span. Derived from the table, so a new row
+// can never be missed by it.
+struct ValueRanges {
+    std::array<bytesearch::ValueRange, kTreasures.size() + 1> ranges{};
     std::size_t count = 0;
-    constexpr void add(std::uint8_t b) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (values[i] == b) return;
-        values[count++] = b;
+    constexpr void add(std::uint16_t value) {
+        const auto high = static_cast<std::uint8_t>(value >> 8), low = static_cast<std::uint8_t>(value);
+        for (std::size_t i = 0; i < count; ++i) {
+            bytesearch::ValueRange& r = ranges[i];
+            if (r.high != high) continue;
+            const int lowest = std::min<int>(r.lowest, low), highest = std::max<int>(r.lowest + r.span, low);
+            r.lowest = static_cast<std::uint8_t>(lowest);
+            r.span = static_cast<std::uint8_t>(highest - lowest);
+            return;
+        }
+        ranges[count++] = {high, low, 0};
     }
 };
 
-constexpr HighBytes kHighBytes = [] {
-    HighBytes h;
-    for (const Treasure& t : kTreasures) h.add(static_cast<std::uint8_t>(static_cast<std::uint16_t>(t.code) >> 8));
-    h.add(static_cast<std::uint8_t>(kTreasureScanStop >> 8));
-    return h;
+constexpr ValueRanges kWalkValues = [] {
+    ValueRanges v;
+    for (const Treasure& t : kTreasures) v.add(static_cast<std::uint16_t>(t.code));
+    v.add(kTreasureScanStop);
+    return v;
 }();
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-
-std::uint64_t load64(const std::uint8_t* p) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// Bit 8k + 7 set for each byte k of `word` that is one of the high bytes.
-// Exact per byte: no carry runs from one byte into the next.
-std::uint64_t highBytesIn(std::uint64_t word) {
-    std::uint64_t found = 0;
-    for (std::size_t i = 0; i < kHighBytes.count; ++i) {
-        const std::uint64_t x = word ^ (kOnes * kHighBytes.values[i]);
-        found |= ~(((x & kLow7) + kLow7) | x | kLow7);
-    }
-    return found;
-}
+static_assert(std::ranges::all_of(kTreasures, [](const Treasure& t) {
+    return std::ranges::any_of(kWalkValues.ranges, [&t](const bytesearch::ValueRange& r) {
+        return r.holds(static_cast<std::uint8_t>(t.code), static_cast<std::uint8_t>(t.code >> 8));
+    });
+}));
 
 }  // namespace
 
@@ -134,31 +127,16 @@ constexpr auto kNameRow = [] {
 // `bytes` holds to seen(p, value), and stops once seen answers true.
 template <class Seen>
 bool walkDown(const ByteWindow& bytes, std::int64_t high, std::int64_t low, Seen&& seen) {
-    static_assert(std::endian::native == std::endian::little, "byte k of a loaded word is its bits 8k..8k+7");
     const std::int64_t lowest = std::max(low, bytes.base());
-    const std::uint8_t* held = bytes.bytes().data();
-    auto stopsAt = [&](std::int64_t p) {
-        const std::uint8_t* at = held + (p - bytes.base());
-        return seen(p, static_cast<std::uint16_t>(at[0] | at[1] << 8));
-    };
-    // Tests the offsets first + k for each byte k flagged in `hits`, highest first.
-    auto stopsAmong = [&](std::uint64_t hits, std::int64_t first) {
-        for (; hits; hits &= ~(1ull << (63 - std::countl_zero(hits))))
-            if (stopsAt(first + (63 - std::countl_zero(hits)) / 8)) return true;
-        return false;
-    };
-    bool stopped = false;
-    std::int64_t p = std::min(high, bytes.end() - 2);
-    // Sixteen offsets at a time, p - 15 .. p: their high bytes are read as two
-    // words, and only offsets whose high byte can be a treasure's or the stop
-    // value's are tested.
-    for (; !stopped && p - 15 >= lowest; p -= 16) {
-        const std::uint8_t* high8 = held + (p - 15 - bytes.base()) + 1;
-        const std::uint64_t below = highBytesIn(load64(high8)), above = highBytesIn(load64(high8 + 8));
-        if (below | above) stopped = stopsAmong(above, p - 7) || stopsAmong(below, p - 15);
-    }
-    for (; !stopped && p >= lowest; --p) stopped = stopsAt(p);
-    return stopped;
+    const std::int64_t start = std::min(high, bytes.end() - 2);
+    if (start < lowest) return false;
+    // Only values that can be a treasure's code or the stop value are tested.
+    const std::uint8_t* value = bytes.bytes().data() + (lowest - bytes.base());
+    return bytesearch::forEachValueDescending(
+        value, static_cast<std::size_t>(start - lowest + 1), std::span(kWalkValues.ranges.data(), kWalkValues.count),
+        [&](std::size_t i) {
+            return seen(lowest + static_cast<std::int64_t>(i), static_cast<std::uint16_t>(value[i] | value[i + 1] << 8));
+        });
 }
 
 // The lowest entry of one name met so far, with its bytes as read.
