@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <new>
@@ -324,6 +325,35 @@ void ScanChunk(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// What a small save's scans cost before any byte is read: the open, which
+// also asks the file's type and size, and the close.
+void OpenSave(benchmark::State& state) {
+    const auto& path = saveOf(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        if (!save) state.SkipWithError("cannot open the save");
+        benchmark::DoNotOptimize(save->size());
+    }
+}
+
+// A sparse save just past 2 GiB, the largest a recorded length reaches: the
+// money scan reads all 2 GiB of it and finds nothing.
+void SparseMoneyScan(benchmark::State& state) {
+    const fs::path path = fs::temp_directory_path() / "scan-bench-sparse.sav";
+    { std::ofstream(path, std::ios::binary); }
+    fs::resize_file(path, (std::uintmax_t{1} << 31) + 1);
+    HeapMeter meter(state);
+    for (auto _ : state) {
+        meter.begin();
+        auto save = SaveFile::open(path);
+        const ScanResult r = forwardScan(*save, std::numeric_limits<std::int32_t>::max(), kMoneyScan, kMoneyBlock);
+        if (r.status != ScanStatus::NotFound) state.SkipWithError("a money block in a sparse save");
+        meter.end();
+    }
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
 constexpr std::int64_t k64KiB = 64 << 10, k64MiB = 64 << 20;
 
 }  // namespace
@@ -337,6 +367,8 @@ BENCHMARK(ItemLoad)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AttributeRecordSearch)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NameScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BackupCopy)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OpenSave)->Arg(k64KiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SparseMoneyScan)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanChunk)
     ->ArgsProduct({{k64MiB}, {64 << 10, 256 << 10, 1 << 20, 4 << 20}})
     ->Unit(benchmark::kMicrosecond);

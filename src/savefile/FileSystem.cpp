@@ -59,7 +59,8 @@ bool writeAll(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_
 // Exactly `length` bytes: a source that has grown meanwhile gives no more, and
 // one that has shrunk fails the copy instead of leaving a short one.
 bool copyExactly(int from, std::int64_t length, int to) {
-    std::vector<std::uint8_t> buffer(1 << 16);
+    // One bounded buffer, reused; no larger than a small save needs.
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 1, 256 << 10)));
     for (std::int64_t done = 0; done < length;) {
         const std::int64_t chunk = std::min<std::int64_t>(length - done, static_cast<std::int64_t>(buffer.size()));
         if (!readExactly(from, done, buffer.data(), chunk) || !writeAll(to, done, buffer.data(), chunk)) return false;
