@@ -13,6 +13,11 @@
 #if defined(__GNUC__) && defined(__x86_64__)
 #define SAVEEDITOR_X86_VECTORS 1
 #include <immintrin.h>
+// MinGW's gcc does not align the stack for 32-byte vectors, so a spilled one
+// would fault: the Windows build keeps to SSE2.
+#ifndef _WIN32
+#define SAVEEDITOR_AVX2 1
+#endif
 #endif
 
 namespace bytesearch {
@@ -31,6 +36,7 @@ struct ValueRange {
 namespace detail {
 
 #ifdef SAVEEDITOR_X86_VECTORS
+#ifdef SAVEEDITOR_AVX2
 inline bool haveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
     return have;
@@ -56,6 +62,8 @@ __attribute__((target("avx2"))) bool pairsAvx2(const std::uint8_t* p, std::size_
     return false;
 }
 
+#endif
+
 template <class Hit>
 bool pairsSse2(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b, std::size_t& i, Hit& hit) {
     const __m128i va = _mm_set1_epi8(static_cast<char>(a)), vb = _mm_set1_epi8(static_cast<char>(b));
@@ -76,6 +84,7 @@ bool pairsSse2(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_
 // Up to this many ranges are tested in vectors; more are tested one by one.
 inline constexpr std::size_t kVectorRanges = 4;
 
+#ifdef SAVEEDITOR_AVX2
 template <class Hit>
 __attribute__((target("avx2"))) bool valuesAvx2(const std::uint8_t* p, std::span<const ValueRange> ranges,
                                                 std::size_t& i, Hit& hit) {
@@ -105,6 +114,8 @@ __attribute__((target("avx2"))) bool valuesAvx2(const std::uint8_t* p, std::span
     }
     return false;
 }
+
+#endif
 
 template <class Hit>
 bool valuesSse2(const std::uint8_t* p, std::span<const ValueRange> ranges, std::size_t& i, Hit& hit) {
@@ -137,9 +148,11 @@ bool valuesSse2(const std::uint8_t* p, std::span<const ValueRange> ranges, std::
 template <class Hit>
 bool forEachPair(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b, Hit&& hit) {
     std::size_t i = 0;
-#ifdef SAVEEDITOR_X86_VECTORS
+#if defined(SAVEEDITOR_AVX2)
     if (detail::haveAvx2() ? detail::pairsAvx2(p, n, a, b, i, hit) : detail::pairsSse2(p, n, a, b, i, hit))
         return true;
+#elif defined(SAVEEDITOR_X86_VECTORS)
+    if (detail::pairsSse2(p, n, a, b, i, hit)) return true;
 #endif
     for (; i < n; ++i)
         if (p[i] == a && p[i + 1] == b && hit(i)) return true;
@@ -152,9 +165,11 @@ bool forEachPair(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint
 template <class Hit>
 bool forEachValueDescending(const std::uint8_t* p, std::size_t n, std::span<const ValueRange> ranges, Hit&& hit) {
     std::size_t i = n;
-#ifdef SAVEEDITOR_X86_VECTORS
+#if defined(SAVEEDITOR_AVX2)
     if (detail::haveAvx2() ? detail::valuesAvx2(p, ranges, i, hit) : detail::valuesSse2(p, ranges, i, hit))
         return true;
+#elif defined(SAVEEDITOR_X86_VECTORS)
+    if (detail::valuesSse2(p, ranges, i, hit)) return true;
 #endif
     while (i-- > 0) {
         for (const ValueRange& r : ranges) {
