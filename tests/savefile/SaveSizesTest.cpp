@@ -1,8 +1,8 @@
 // Saves far outside the game's range: empty, a few bytes, all 0xFF, the
 // signatures at their first and last candidates, and sparse files past 2 GiB
 // and 4 GiB. Every command's core gives its usual outcome, reads through its
-// bounded buffer, and writes nothing at or past offset 2^31 - 1 + 1, the end
-// of what the 32-bit recorded length can reach.
+// bounded buffer, and writes nothing past offset 2^31 - 1, the last that the
+// 32-bit recorded length can reach.
 #include <gtest/gtest.h>
 
 #include <fstream>
