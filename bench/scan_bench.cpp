@@ -1,11 +1,20 @@
 // How long each editor's scan takes against reading the save: PageCacheFloor
 // reads it as cat does, through one reused buffer, which is the real floor;
-// ReadOnce reads it whole into a fresh buffer, as the scans do today.
+// ReadOnce reads it whole into a fresh buffer, as the scans once did. Each
+// benchmark also counts the heap it takes: ExtraPeak is the most allocated
+// at once during one scan above what was allocated before it, Kept what its
+// result still holds at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
+#include <map>
+#include <new>
 #include <random>
 
 #include "InventorySave.h"
@@ -13,6 +22,7 @@
 #include "items/Inventory.h"
 #include "protagonist/Attributes.h"
 #include "protagonist/SpecialNames.h"
+#include "savefile/FileSystem.h"
 #include "savefile/Money.h"
 #include "savefile/SaveFile.h"
 #include "savefile/modFunction.h"
@@ -20,7 +30,64 @@
 
 namespace fs = std::filesystem;
 
+// Every allocation of the benchmark binary is counted: a size header ahead of
+// each block, so the count needs nothing of the platform's allocator.
+namespace heap {
+std::atomic<std::int64_t> current{0};
+std::atomic<std::int64_t> peak{0};
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* take(std::size_t size) {
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!block) throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(block) = size;
+    const std::int64_t now = current.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
+    for (std::int64_t seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+    }
+    return block + kHeader;
+}
+
+void give(void* p) noexcept {
+    if (!p) return;
+    auto* block = static_cast<unsigned char*>(p) - kHeader;
+    current.fetch_sub(static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(block)));
+    std::free(block);
+}
+}  // namespace heap
+
+void* operator new(std::size_t size) { return heap::take(size); }
+void* operator new[](std::size_t size) { return heap::take(size); }
+void operator delete(void* p) noexcept { heap::give(p); }
+void operator delete[](void* p) noexcept { heap::give(p); }
+void operator delete(void* p, std::size_t) noexcept { heap::give(p); }
+void operator delete[](void* p, std::size_t) noexcept { heap::give(p); }
+
 namespace {
+
+// The heap one iteration takes above what stood before it, the largest over
+// the run; call begin() first in the loop and end() last, with the results alive.
+class HeapMeter {
+public:
+    explicit HeapMeter(benchmark::State& state) : state_(state) {}
+    ~HeapMeter() {
+        state_.counters["ExtraPeak"] = benchmark::Counter(static_cast<double>(extra_), benchmark::Counter::kDefaults,
+                                                          benchmark::Counter::kIs1024);
+        state_.counters["Kept"] =
+            benchmark::Counter(static_cast<double>(kept_), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    }
+    void begin() {
+        base_ = heap::current.load();
+        heap::peak.store(base_);
+    }
+    void end() {
+        extra_ = std::max(extra_, heap::peak.load() - base_);
+        kept_ = std::max(kept_, heap::current.load() - base_);
+    }
+
+private:
+    benchmark::State& state_;
+    std::int64_t base_ = 0, extra_ = 0, kept_ = 0;
+};
 
 // One save per size, with noise and its only money block at the end of the
 // window, so the scan walks every candidate.
@@ -39,7 +106,9 @@ const fs::path& saveOf(std::int64_t size) {
 void PageCacheFloor(benchmark::State& state) {
     const auto& path = saveOf(state.range(0));
     static std::vector<char> buffer(std::size_t{1} << 20);
+    HeapMeter meter(state);
     for (auto _ : state) {
+        meter.begin();
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (!file) {
             state.SkipWithError("cannot open the save");
@@ -51,16 +120,20 @@ void PageCacheFloor(benchmark::State& state) {
         std::fclose(file);
         if (total != static_cast<std::size_t>(state.range(0))) state.SkipWithError("short read");
         benchmark::DoNotOptimize(total);
+        meter.end();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void ReadOnce(benchmark::State& state) {
     const auto& path = saveOf(state.range(0));
+    HeapMeter meter(state);
     for (auto _ : state) {
+        meter.begin();
         auto save = SaveFile::open(path);
         ByteWindow all = save->readWindow(0, state.range(0));
         benchmark::DoNotOptimize(all.bytes().data());
+        meter.end();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -68,11 +141,14 @@ void ReadOnce(benchmark::State& state) {
 void MoneyScan(benchmark::State& state) {
     const auto& path = saveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
+    HeapMeter meter(state);
     for (auto _ : state) {
+        meter.begin();
         auto save = SaveFile::open(path);
         const ScanResult r = forwardScan(*save, length, kMoneyScan, kMoneyBlock);
         if (!r.found()) state.SkipWithError("no money block");
         benchmark::DoNotOptimize(r.offset);
+        meter.end();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -81,7 +157,9 @@ void MoneyScan(benchmark::State& state) {
 void MoneyScanEveryCandidate(benchmark::State& state) {
     const auto& path = saveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
+    HeapMeter meter(state);
     for (auto _ : state) {
+        meter.begin();
         auto save = SaveFile::open(path);
         const std::int64_t last = kMoneyScan.last(length);
         const ByteWindow bytes = readCandidates(*save, kMoneyScan.start, last, kMoneyBlock.size());
@@ -89,6 +167,7 @@ void MoneyScanEveryCandidate(benchmark::State& state) {
         for (std::int64_t o = kMoneyScan.start; o <= last && found < 0; ++o)
             if (CheckMoneyPos(bytes, o)) found = o;
         benchmark::DoNotOptimize(found);
+        meter.end();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -132,11 +211,14 @@ const fs::path& inventorySaveOf(std::int64_t size) {
 void TreasureWalk(benchmark::State& state) {
     const auto& path = treasureSaveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
+    HeapMeter meter(state);
     for (auto _ : state) {
+        meter.begin();
         auto save = SaveFile::open(path);
         const auto scan = scanTreasures(*save, length);
         if (scan.status != TreasureScanStatus::Listed) state.SkipWithError("no stop value");
         benchmark::DoNotOptimize(scan.rows.size());
+        meter.end();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -146,13 +228,15 @@ void ItemLoad(benchmark::State& state) {
     SaveSelection selection;
     selection.GameFolder = files::utf8FromPath(path.parent_path()) + paths::kSeparator;
     selection.SaveLength = static_cast<std::int32_t>(state.range(0));
+    HeapMeter meter(state);
     for (auto _ : state) {
-        // The load as the window runs it: open, read once, both searches, every entry.
+        meter.begin();
+        // The load as the window runs it: open, both searches, every entry.
         auto save = SaveFile::open(path);
-        const ByteWindow bytes = readInventoryBytes(*save, selection.SaveLength);
-        const InventoryList list = scanInventory(bytes, selection.SaveLength);
+        const InventoryList list = scanInventory(*save, selection.SaveLength);
         if (list.rows.empty()) state.SkipWithError("no entries listed");
         benchmark::DoNotOptimize(list.rows.data());
+        meter.end();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -182,11 +266,14 @@ const fs::path& protagonistSaveOf(std::int64_t size) {
 void AttributeRecordSearch(benchmark::State& state) {
     const auto& path = protagonistSaveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
+    HeapMeter meter(state);
     for (auto _ : state) {
+        meter.begin();
         auto save = SaveFile::open(path);
         const auto found = findAttributes(*save, length, kBenchKnown);
         if (found.status != SearchStatus::Complete) state.SkipWithError("no attribute record");
         benchmark::DoNotOptimize(found.record.lStrPos);
+        meter.end();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -194,13 +281,77 @@ void AttributeRecordSearch(benchmark::State& state) {
 void NameScan(benchmark::State& state) {
     const auto& path = protagonistSaveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
+    HeapMeter meter(state);
     for (auto _ : state) {
+        meter.begin();
         auto save = SaveFile::open(path);
         const ScanResult r = forwardScan(*save, length, kNameScan, kNameBlock);
         if (!r.found()) state.SkipWithError("no name block");
         benchmark::DoNotOptimize(r.offset);
+        meter.end();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The slot choice's backup: the save copied beside itself, flushed and renamed
+// over the previous copy.
+void BackupCopy(benchmark::State& state) {
+    const auto& path = saveOf(state.range(0));
+    const fs::path backup = fs::temp_directory_path() / ("scan-bench-backup-" + std::to_string(state.range(0)) + ".sav");
+    HeapMeter meter(state);
+    for (auto _ : state) {
+        meter.begin();
+        if (!files::replaceWithCopy(path, backup)) state.SkipWithError("no copy");
+        meter.end();
+    }
+    std::error_code ec;
+    fs::remove(backup, ec);
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The money scan of the largest save at other chunk sizes: what kScanChunk is chosen by.
+void ScanChunk(benchmark::State& state) {
+    const auto& path = saveOf(state.range(0));
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    HeapMeter meter(state);
+    for (auto _ : state) {
+        meter.begin();
+        auto save = SaveFile::open(path);
+        const ScanResult r = forwardScan(*save, length, kMoneyScan, kMoneyBlock, state.range(1));
+        if (!r.found()) state.SkipWithError("no money block");
+        benchmark::DoNotOptimize(r.offset);
+        meter.end();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// What a small save's scans cost before any byte is read: the open, which
+// also asks the file's type and size, and the close.
+void OpenSave(benchmark::State& state) {
+    const auto& path = saveOf(state.range(0));
+    for (auto _ : state) {
+        auto save = SaveFile::open(path);
+        if (!save) state.SkipWithError("cannot open the save");
+        benchmark::DoNotOptimize(save->size());
+    }
+}
+
+// A sparse save just past 2 GiB, the largest a recorded length reaches: the
+// money scan reads all 2 GiB of it and finds nothing.
+void SparseMoneyScan(benchmark::State& state) {
+    const fs::path path = fs::temp_directory_path() / "scan-bench-sparse.sav";
+    { std::ofstream(path, std::ios::binary); }
+    fs::resize_file(path, (std::uintmax_t{1} << 31) + 1);
+    HeapMeter meter(state);
+    for (auto _ : state) {
+        meter.begin();
+        auto save = SaveFile::open(path);
+        const ScanResult r = forwardScan(*save, std::numeric_limits<std::int32_t>::max(), kMoneyScan, kMoneyBlock);
+        if (r.status != ScanStatus::NotFound) state.SkipWithError("a money block in a sparse save");
+        meter.end();
+    }
+    std::error_code ec;
+    fs::remove(path, ec);
 }
 
 constexpr std::int64_t k64KiB = 64 << 10, k64MiB = 64 << 20;
@@ -215,4 +366,10 @@ BENCHMARK(TreasureWalk)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond)
 BENCHMARK(ItemLoad)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AttributeRecordSearch)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NameScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BackupCopy)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OpenSave)->Arg(k64KiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SparseMoneyScan)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanChunk)
+    ->ArgsProduct({{k64MiB}, {64 << 10, 256 << 10, 1 << 20, 4 << 20}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

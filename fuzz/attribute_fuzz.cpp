@@ -1,5 +1,6 @@
 // The attribute search and the write that follows it, over arbitrary bytes
-// and a recorded length larger, equal or smaller than the file: no read
+// and a recorded length larger, equal or smaller than the file, the search's
+// chunks of any size finding the same record: no read
 // outside the file, the file never changes size, nothing is written when the
 // search stops or a value is refused, and values written back as they were
 // read leave the record as it was (but for the experience's upper bytes).
@@ -79,6 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!save) std::abort();
     const AttributeSearch search = findAttributes(*save, saveLength, known);
     if (fuzzsave::read() != bytes) std::abort();  // the search never writes
+    // The same search read in small chunks from memory.
+    const AttributeSearch chunked = findAttributes(MemorySource(bytes), saveLength, known, 1 + (h[3] ^ h[10]) % 61);
+    if (chunked.status != search.status || chunked.record.lExpPos != search.record.lExpPos ||
+        chunked.record.lLevelPos != search.record.lLevelPos || chunked.record.lStrPos != search.record.lStrPos)
+        std::abort();
     if (search.status != SearchStatus::Complete) return 0;
 
     const bool writeBack = (h[2] & 2) == 0;

@@ -3,7 +3,8 @@
 // listed row is a real recovery entry inside the file, the file never
 // changes size, a failed load leaves it as it was, and the write touches
 // nothing but the code and count of the picked entries. The rows are those
-// that testing every candidate in turn on the file's bytes finds.
+// that testing every candidate in turn on the file's bytes finds, whatever
+// the size of the chunks the load reads.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -142,6 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ItemCatalogue::recoveryName(static_cast<std::int16_t>(file[at] | (file[at + 1] << 8))) != list.names[i])
             std::abort();
     }
+    // The same load read in small chunks from memory.
+    const InventoryList chunked =
+        scanInventory(MemorySource(file), folder.selection.SaveLength, 1 + (data[5] * 7 + data[4]) % 97);
+    if (chunked.status != list.status || chunked.rows.size() != list.rows.size() || chunked.names != list.names)
+        std::abort();
+    for (std::size_t i = 0; i < list.rows.size(); ++i)
+        if (chunked.rows[i].EntryOffset != list.rows[i].EntryOffset) std::abort();
     if (!list.usable()) {
         if (!list.rows.empty()) std::abort();
         return 0;

@@ -1,8 +1,9 @@
 // The name-block scan and the name write that follows it, over arbitrary
 // bytes and a recorded length larger, equal or smaller than the file: the
-// slot of the first block that a candidate-by-candidate scan finds gets the
-// name's 6 bytes and nothing else changes; when nothing is written the file
-// is as it was, and its size never changes.
+// slot of the first block that a candidate-by-candidate scan finds (and the
+// scan read in chunks of any size finds) gets the name's 6 bytes and nothing
+// else changes; when nothing is written the file is as it was, and its size
+// never changes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (after.size() != bytes.size()) std::abort();
 
     const std::int64_t block = firstBlock(bytes, saveLength);
+    // The scan read in small chunks from memory finds the same block.
+    const ScanResult chunked = forwardScan(MemorySource(bytes), saveLength, kNameScan, kNameBlock, 1 + h[5] % 53);
+    if (chunked.found() ? chunked.offset != block : block >= 0) std::abort();
     const bool chosen = protagonist >= 0 && protagonist <= 3;
     const std::int64_t slot = block + kFirstNameSlot + kNameSlotPitch * protagonist;
     const bool fits = block >= 0 && slot + 6 <= fileSize;

@@ -1,5 +1,6 @@
 // The accelerated scan must pick the same candidate as testing every offset
-// in turn, whatever the bytes, the window and where the held bytes begin.
+// in turn, whatever the bytes, the window and where the held bytes begin; and
+// so must the scan that reads the bytes in chunks, whatever their size.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t at = data[5] % (bytes.size() - image.size() + 1);
         std::copy(image.begin(), image.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
     }
+    const std::int64_t chunk = 1 + (data[4] >> 3) % 32;
+    const ByteWindow fromZero(0, bytes);
     const ByteWindow window(base, std::move(bytes));
 
     const ScanResult fast = findForward(window, first, last, signature);
@@ -40,5 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (fast.status != slow.status || fast.offset != slow.offset) std::abort();
+
+    const ScanResult chunked = findForward(MemorySource(fromZero.bytes()), first, last, signature, chunk);
+    ScanResult everyCandidate{last < first ? ScanStatus::NothingToScan : ScanStatus::NotFound};
+    for (std::int64_t o = std::max<std::int64_t>(first, 0); o <= last; ++o) {
+        if (signatureAt(fromZero, o, signature)) {
+            everyCandidate = {ScanStatus::Found, o};
+            break;
+        }
+    }
+    if (chunked.status != everyCandidate.status || chunked.offset != everyCandidate.offset) std::abort();
     return 0;
 }

@@ -1,8 +1,9 @@
 // The treasure walk must list what walking down offset by offset and removing
-// repeated names the long way lists, whatever the bytes and the recorded
-// length (equal to, beyond or short of the file); the write that follows must
+// repeated names the long way lists, whatever the bytes, the recorded length
+// (equal to, beyond or short of the file) and the size of the chunks it reads; the write that follows must
 // change exactly the chosen places, or nothing when one lies past the end, and
 // never the file's size.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -120,6 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::equal(offsets.begin(), offsets.end(), expected.offsets.begin(), expected.offsets.end())) std::abort();
     for (std::int32_t o : offsets)
         if (o < 0 || o > fileSize - 2) std::abort();
+    // The same walk read in small chunks from memory.
+    const TreasureScan chunked = scanTreasures(MemorySource(bytes), saveLength, 1 + (data[1] ^ data[7]) % 64);
+    if (chunked.status != scan.status) std::abort();
+    if (!std::ranges::equal(chunked.rows.names(), names) || !std::ranges::equal(chunked.rows.offsets(), offsets))
+        std::abort();
 
     std::vector<std::size_t> chosen;
     for (std::size_t row = 0; row < scan.rows.size(); ++row)

@@ -72,12 +72,13 @@ bool inMemoryAsMeant(const SaveBuilder& save) {
     const ScanResult money = findForward(bytes, kMoneyScan.start, kMoneyScan.last(length), kMoneyBlock);
     if (!money.found() || money.offset != demo::kMoneyBlockAt) return false;
 
-    const InventoryList items = scanInventory(bytes, length);
+    const MemorySource source(save.data());
+    const InventoryList items = scanInventory(source, length);
     if (items.rows.size() != demo::kItemRows.size()) return false;
     for (std::size_t i = 0; i < items.rows.size(); ++i)
         if (items.rows[i].EntryOffset != demo::kItemRows[i].at) return false;
 
-    const TreasureScan treasures = scanTreasures(bytes, length);
+    const TreasureScan treasures = scanTreasures(source, length);
     if (treasures.rows.size() != demo::kTreasureRows.size()) return false;
     for (std::size_t i = 0; i < demo::kTreasureRows.size(); ++i) {
         const Treasure* t = findTreasure(demo::kTreasureRows[i].code);

@@ -39,37 +39,45 @@ void appendRow(InventoryList& list, std::int64_t offset, std::int16_t code) {
     list.names.push_back(*ItemCatalogue::recoveryName(code));
 }
 
-ByteWindow readInventoryBytes(const SaveFile& save, std::int32_t saveLength) {
-    // The end marker and the entries lie inside the money block's window, so
-    // the bytes for its candidates serve all three.
-    return readCandidates(save, kInventoryScan.start, kInventoryScan.last(saveLength), kMoneyBlock.size());
-}
-
-InventoryList scanInventory(const ByteWindow& bytes, std::int32_t saveLength) {
-    const std::int64_t last = kInventoryScan.last(saveLength);
-    const ScanResult start = findForward(bytes, kInventoryScan.start, last, kMoneyBlock);
+InventoryList scanInventory(const ByteSource& source, std::int32_t saveLength, std::int64_t chunk) {
+    const ScanResult start = forwardScan(source, saveLength, kInventoryScan, kMoneyBlock, chunk);
     if (start.status == ScanStatus::NotFound) return failed(LoadStatus::StartNotFound);
     if (!start.found()) return {};
 
-    const ScanWindow endWindow{start.offset + kEntriesFrom, kInventoryScan.margin};
-    const std::int64_t first = endWindow.start;
-    const ScanResult end = findForward(bytes, first, endWindow.last(saveLength), kItemEnd);
-    if (end.status == ScanStatus::NotFound) return failed(LoadStatus::EndNotFound);
-    if (!end.found()) return {};
-
+    // The end marker is sought from the first entry on, up to the money
+    // block's own last candidate; the entries are listed in the same pass,
+    // chunk by chunk, as the inventory may span the whole save.
+    const std::int64_t first = start.offset + kEntriesFrom;
+    const std::int64_t last = ScanWindow{first, kInventoryScan.margin}.last(saveLength);
+    if (last < first) return {};
+    chunk = std::max<std::int64_t>(chunk, 1);
     InventoryList list;
-    listEntries(bytes, first, end.offset, list);
-    list.loaded.keep(bytes, start.offset, kMoneyBlock.size());
-    list.loaded.keep(bytes, end.offset, kItemEnd.size());
-    for (const InventoryRow& row : list.rows) list.loaded.keep(bytes, row.EntryOffset, kEntrySize);
-    return list;
+    // A match is the signature's image, so the bytes read are those.
+    list.loaded.keep(ByteWindow(start.offset, signatureBytes(kMoneyBlock)), start.offset, kMoneyBlock.size());
+    WindowReader reader(source);
+    for (std::int64_t from = first; from <= last; from += chunk) {
+        const std::int64_t to = std::min(last, from + chunk - 1);
+        const std::int64_t wanted = to - from + kItemEnd.size();
+        const ByteWindow& bytes = reader.read(from, wanted);
+        const ScanResult end = findForward(bytes, from, to, kItemEnd);
+        const std::size_t before = list.rows.size();
+        listEntries(bytes, from, end.found() ? end.offset : to, list);
+        for (std::size_t i = before; i < list.rows.size(); ++i)
+            list.loaded.keep(bytes, list.rows[i].EntryOffset, kEntrySize);
+        if (end.found()) {
+            list.loaded.keep(bytes, end.offset, kItemEnd.size());
+            return list;
+        }
+        if (bytes.end() < from + wanted) break;
+    }
+    return failed(LoadStatus::EndNotFound);
 }
 
 InventoryList loadInventory(const SaveSelection& selection) {
     const files::Path path = paths::savePath(selection);
     const auto save = SaveFile::open(path);
     if (!save) return failed(LoadStatus::CannotOpen);
-    InventoryList list = scanInventory(readInventoryBytes(*save, selection.SaveLength), selection.SaveLength);
+    InventoryList list = scanInventory(*save, selection.SaveLength);
     list.save = path;
     return list;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "items/ItemCatalogue.h"
+#include "savefile/ByteSource.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/FileSystem.h"
 #include "savefile/SavePatch.h"
@@ -88,10 +89,10 @@ inline void AddItemEntry(const ByteWindow& bytes, std::int64_t offset, Inventory
     if (const auto code = listedCode(bytes, offset)) appendRow(list, offset, *code);
 }
 
-// The scan over bytes already read; `bytes` must hold what readInventoryBytes gives.
-[[nodiscard]] InventoryList scanInventory(const ByteWindow& bytes, std::int32_t saveLength);
-// The one read that both searches and the entries need.
-[[nodiscard]] ByteWindow readInventoryBytes(const SaveFile& save, std::int32_t saveLength);
+// Both searches and the entries between them, read `chunk` candidates at a
+// time into one buffer.
+[[nodiscard]] InventoryList scanInventory(const ByteSource& source, std::int32_t saveLength,
+                                          std::int64_t chunk = kScanChunk);
 // Opens the chosen save, scans it and closes it again.
 [[nodiscard]] InventoryList loadInventory(const SaveSelection& selection);
 

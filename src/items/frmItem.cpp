@@ -69,7 +69,7 @@ void frmItem::Form_Load() {
     const SaveFile* save = openChosenSave();
     if (!save) return;
     const std::int32_t length = session_->selection.SaveLength;
-    inventory_ = scanInventory(readInventoryBytes(*save, length), length);
+    inventory_ = scanInventory(*save, length);
     loadDone();
     for (std::string_view name : inventory_.names) lisItem->addItem(kit::fromUtf8(name));
     tell(loadReport(inventory_.status));

@@ -87,13 +87,15 @@ AttributeSearch stop(AttributeSearch search, SearchStatus status) {
 
 }  // namespace
 
-AttributeSearch findAttributes(const SaveFile& save, std::int32_t saveLength, const KnownValues& known) {
+AttributeSearch findAttributes(const ByteSource& save, std::int32_t saveLength, const KnownValues& known,
+                               std::int64_t chunk) {
     AttributeSearch search;
-    const std::int64_t last = kAttributeScan.last(saveLength);
-    const ByteWindow bytes = readCandidates(save, kAttributeScan.start, last, kRecordReach);
-    const ScanResult block = findForward(bytes, kAttributeScan.start, last, kMoneyBlock);
+    const ScanResult block = forwardScan(save, saveLength, kAttributeScan, kMoneyBlock, chunk);
     if (block.status == ScanStatus::NothingToScan) return stop(search, SearchStatus::NothingToScan);
     if (!block.found()) return stop(search, SearchStatus::NoMoneyBlock);
+    // Every place of the record lies in the few hundred bytes from the block on.
+    WindowReader reader(save);
+    const ByteWindow& bytes = reader.read(block.offset, kRecordReach);
     search.record.lExpPos = static_cast<std::int32_t>(block.offset);
 
     const auto e = findExperience(bytes, block.offset + kExperienceFrom, known.experience);

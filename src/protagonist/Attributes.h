@@ -105,9 +105,10 @@ struct AttributeSearch {
     LoadedBytes loaded;
 };
 
-// The money block, then E, the level and S, in the save's bytes read from the
-// file once.
-[[nodiscard]] AttributeSearch findAttributes(const SaveFile& save, std::int32_t saveLength, const KnownValues& known);
+// The money block, scanned for `chunk` candidates at a time, then E, the
+// level and S in the record's bytes read once after it.
+[[nodiscard]] AttributeSearch findAttributes(const ByteSource& save, std::int32_t saveLength, const KnownValues& known,
+                                             std::int64_t chunk = kScanChunk);
 
 // A horizontal slider for a current value and the maximum the user typed. A
 // stored value outside 1..maximum widens the range, so that leaving the

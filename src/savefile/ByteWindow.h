@@ -3,6 +3,7 @@
 // read their window once into one of these and test candidates here; a value
 // that would reach past the bytes held is "no value", never garbage.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -34,6 +35,21 @@ public:
     [[nodiscard]] std::optional<std::uint32_t> u8(std::int64_t offset) const { return value(offset, 1); }
     [[nodiscard]] std::optional<std::uint32_t> u16(std::int64_t offset) const { return value(offset, 2); }
     [[nodiscard]] std::optional<std::uint32_t> u32(std::int64_t offset) const { return value(offset, 4); }
+
+    // Holds the `length` bytes or fewer that fill(data, length) puts in its
+    // buffer and counts, from `base` on. The buffer is kept between fills, so
+    // a scan reading chunk after chunk allocates once.
+    template <class Fill>
+    void refill(std::int64_t base, std::size_t length, Fill&& fill) {
+        if (length > bytes_.capacity()) {
+            // Let go of the old buffer first, and take no more than asked.
+            bytes_ = {};
+            bytes_.reserve(length);
+        }
+        bytes_.resize(length);
+        bytes_.resize(std::min(length, static_cast<std::size_t>(fill(bytes_.data(), length))));
+        base_ = base;
+    }
 
     [[nodiscard]] bool matches(std::int64_t offset, std::span<const std::uint8_t> pattern) const {
         return holds(offset, static_cast<std::int64_t>(pattern.size())) &&

@@ -107,7 +107,8 @@ bool writeAll(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_
 // Exactly `length` bytes: a source that has grown meanwhile gives no more, and
 // one that has shrunk fails the copy instead of leaving a short one.
 bool copyExactly(int from, std::int64_t length, int to) {
-    std::vector<std::uint8_t> buffer(1 << 16);
+    // One bounded buffer, reused; no larger than a small save needs.
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 1, 256 << 10)));
     for (std::int64_t done = 0; done < length;) {
         const std::int64_t chunk = std::min<std::int64_t>(length - done, static_cast<std::int64_t>(buffer.size()));
         if (!readExactly(from, done, buffer.data(), chunk) || !writeAll(to, done, buffer.data(), chunk)) return false;
@@ -350,15 +351,20 @@ std::vector<std::uint8_t> File::readUpTo(std::int64_t offset, std::int64_t lengt
     const auto total = size();
     if (!total || offset < 0 || length <= 0 || offset >= *total) return {};
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(length, *total - offset)));
+    bytes.resize(readInto(offset, bytes));
+    return bytes;
+}
+
+std::size_t File::readInto(std::int64_t offset, std::span<std::uint8_t> to) const {
+    if (offset < 0) return 0;
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::int64_t got = readAt(handle_, offset + static_cast<std::int64_t>(filled), bytes.data() + filled,
-                                        static_cast<std::int64_t>(bytes.size() - filled));
+    while (filled < to.size()) {
+        const std::int64_t got = readAt(handle_, offset + static_cast<std::int64_t>(filled), to.data() + filled,
+                                        static_cast<std::int64_t>(to.size() - filled));
         if (got <= 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
-    return bytes;
+    return filled;
 }
 
 bool File::write(std::int64_t offset, std::span<const std::uint8_t> bytes) {

@@ -94,6 +94,8 @@ public:
     [[nodiscard]] std::optional<std::int64_t> size() const;
     // Reads up to `length` bytes from `offset`; fewer when the file ends first.
     [[nodiscard]] std::vector<std::uint8_t> readUpTo(std::int64_t offset, std::int64_t length) const;
+    // Fills `to` from `offset` until it is full or the file ends; the count read.
+    [[nodiscard]] std::size_t readInto(std::int64_t offset, std::span<std::uint8_t> to) const;
     // Writes all the bytes at `offset`; false on any failure.
     [[nodiscard]] bool write(std::int64_t offset, std::span<const std::uint8_t> bytes);
 

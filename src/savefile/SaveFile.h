@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "savefile/ByteSource.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/FileSystem.h"
 
-class SaveFile {
+class SaveFile final : public ByteSource {
 public:
     [[nodiscard]] static std::optional<SaveFile> open(const files::Path& path);
 
@@ -19,7 +20,13 @@ public:
     [[nodiscard]] bool write(std::int64_t offset, int width, std::uint32_t value);
 
     // The file's current size, asked of the file each time.
-    [[nodiscard]] std::optional<std::int64_t> size() const { return file_.size(); }
+    [[nodiscard]] std::optional<std::int64_t> size() const override { return file_.size(); }
+
+    // Reads straight into `to`, without asking the size: a file cut short
+    // only ends the bytes early.
+    [[nodiscard]] std::size_t readInto(std::int64_t offset, std::span<std::uint8_t> to) const override {
+        return file_.readInto(offset, to);
+    }
 
     // The bytes [first, first + length), clipped to the file's current end.
     [[nodiscard]] ByteWindow readWindow(std::int64_t first, std::int64_t length) const;

@@ -2,22 +2,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include "savefile/ByteSearch.h"
 
 namespace {
 
 // The pre-filter: the first non-zero byte of the signature's little-endian
-// image. Every match has it at a fixed distance, so the scan can look for that
-// byte alone and test the whole signature only where it stands.
+// image and the byte after it. Every match has them at a fixed distance, so
+// the scan looks for that pair alone and tests the whole signature only
+// where it stands.
 struct Anchor {
     std::int64_t index = -1;  // -1: the signature is all zeros
     std::uint8_t byte = 0;
+    std::optional<std::uint8_t> next;  // none when the anchor is the last byte
 };
 
 Anchor anchorOf(const Signature& signature) {
     const std::vector<std::uint8_t> bytes = signatureBytes(signature);
     const auto nonZero = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
     if (nonZero == bytes.end()) return {};
-    return {nonZero - bytes.begin(), *nonZero};
+    Anchor anchor{nonZero - bytes.begin(), *nonZero, std::nullopt};
+    if (nonZero + 1 != bytes.end()) anchor.next = *(nonZero + 1);
+    return anchor;
 }
 
 ScanResult testEach(const ByteWindow& bytes, std::int64_t first, std::int64_t last, const Signature& signature) {
@@ -51,12 +58,27 @@ ScanResult findForward(const ByteWindow& bytes, std::int64_t first, std::int64_t
 
     // Only candidates whose anchor byte lies inside the held bytes can match.
     std::int64_t candidate = std::max(first, bytes.base() - anchor.index);
+    const std::int64_t from = candidate + anchor.index - bytes.base();
+    const std::int64_t to =
+        std::min<std::int64_t>(last + anchor.index - bytes.base() + 1, static_cast<std::int64_t>(held.size()));
+    if (anchor.next) {
+        // The pair's second byte must be held too.
+        const std::int64_t pairs = std::min<std::int64_t>(to, static_cast<std::int64_t>(held.size()) - 1) - from;
+        if (pairs <= 0) return {ScanStatus::NotFound};
+        std::int64_t found = -1;
+        bytesearch::forEachPair(held.data() + from, static_cast<std::size_t>(pairs), anchor.byte, *anchor.next,
+                                [&](std::size_t i) {
+                                    const std::int64_t o = candidate + static_cast<std::int64_t>(i);
+                                    if (!signatureAt(bytes, o, signature)) return false;
+                                    found = o;
+                                    return true;
+                                });
+        return found < 0 ? ScanResult{ScanStatus::NotFound} : ScanResult{ScanStatus::Found, found};
+    }
     while (candidate <= last) {
-        const std::int64_t from = candidate + anchor.index - bytes.base();
-        const std::int64_t to =
-            std::min<std::int64_t>(last + anchor.index - bytes.base() + 1, static_cast<std::int64_t>(held.size()));
-        if (from >= to) break;
-        const void* hit = std::memchr(held.data() + from, anchor.byte, static_cast<std::size_t>(to - from));
+        const std::int64_t at = candidate + anchor.index - bytes.base();
+        if (at >= to) break;
+        const void* hit = std::memchr(held.data() + at, anchor.byte, static_cast<std::size_t>(to - at));
         if (!hit) break;
         candidate = (static_cast<const std::uint8_t*>(hit) - held.data()) + bytes.base() - anchor.index;
         if (signatureAt(bytes, candidate, signature)) return {ScanStatus::Found, candidate};
@@ -70,9 +92,27 @@ ByteWindow readCandidates(const SaveFile& save, std::int64_t first, std::int64_t
     return save.readWindow(first, last - first + patternSize);
 }
 
-ScanResult forwardScan(const SaveFile& save, std::int32_t saveLength, ScanWindow window, const Signature& signature) {
-    const std::int64_t last = window.last(saveLength);
-    return findForward(readCandidates(save, window.start, last, signature.size()), window.start, last, signature);
+ScanResult findForward(const ByteSource& source, std::int64_t first, std::int64_t last, const Signature& signature,
+                       std::int64_t chunk) {
+    if (last < first) return {ScanStatus::NothingToScan};
+    // No byte stands below offset 0.
+    first = std::max<std::int64_t>(first, 0);
+    chunk = std::max<std::int64_t>(chunk, 1);
+    WindowReader reader(source);
+    for (std::int64_t from = first; from <= last; from += chunk) {
+        const std::int64_t to = std::min(last, from + chunk - 1);
+        const std::int64_t wanted = to - from + signature.size();
+        const ByteWindow& bytes = reader.read(from, wanted);
+        const ScanResult found = findForward(bytes, from, to, signature);
+        if (found.found()) return found;
+        if (bytes.end() < from + wanted) break;
+    }
+    return {ScanStatus::NotFound};
+}
+
+ScanResult forwardScan(const ByteSource& save, std::int32_t saveLength, ScanWindow window, const Signature& signature,
+                       std::int64_t chunk) {
+    return findForward(save, window.start, window.last(saveLength), signature, chunk);
 }
 
 bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset) { return signatureAt(bytes, offset, kMoneyBlock); }

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "savefile/ByteSource.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/SaveFile.h"
 
@@ -57,14 +58,20 @@ struct ScanResult {
 [[nodiscard]] ScanResult findForward(const ByteWindow& bytes, std::int64_t first, std::int64_t last,
                                      const Signature& signature);
 
+// The same over a source, read `chunk` candidates at a time into one buffer
+// with the signature's size less one byte of overlap, so a match across two
+// chunks is still seen. Where the source ends no later candidate can match.
+[[nodiscard]] ScanResult findForward(const ByteSource& source, std::int64_t first, std::int64_t last,
+                                     const Signature& signature, std::int64_t chunk = kScanChunk);
+
 // The bytes needed to test every candidate first..last of a signature of
 // `patternSize` bytes, read from the file in one go.
 [[nodiscard]] ByteWindow readCandidates(const SaveFile& save, std::int64_t first, std::int64_t last,
                                         std::int64_t patternSize);
 
-// Reads the window once and scans it.
-[[nodiscard]] ScanResult forwardScan(const SaveFile& save, std::int32_t saveLength, ScanWindow window,
-                                     const Signature& signature);
+// Scans the window's candidates chunk by chunk.
+[[nodiscard]] ScanResult forwardScan(const ByteSource& save, std::int32_t saveLength, ScanWindow window,
+                                     const Signature& signature, std::int64_t chunk = kScanChunk);
 
 // True when the money-block signature stands at `offset`.
 [[nodiscard]] bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "savefile/ByteSearch.h"
 #include "savefile/modFunction.h"
 
 namespace {
@@ -23,45 +24,37 @@ constexpr auto kRowOfCode = [] {
     return rows;
 }();
 
-// The walk's pre-filter: a value can only be a treasure's code or the stop
-// value if its high byte is one of theirs. Derived from the table, so a new
-// row can never be missed by it.
-struct HighBytes {
-    std::array<std::uint8_t, kTreasures.size() + 1> values{};
+// The walk's pre-filter: for each high byte of a treasure's code or the stop
+// value, the range its low bytes span. Derived from the table, so a new row
+// can never be missed by it.
+struct ValueRanges {
+    std::array<bytesearch::ValueRange, kTreasures.size() + 1> ranges{};
     std::size_t count = 0;
-    constexpr void add(std::uint8_t b) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (values[i] == b) return;
-        values[count++] = b;
+    constexpr void add(std::uint16_t value) {
+        const auto high = static_cast<std::uint8_t>(value >> 8), low = static_cast<std::uint8_t>(value);
+        for (std::size_t i = 0; i < count; ++i) {
+            bytesearch::ValueRange& r = ranges[i];
+            if (r.high != high) continue;
+            const int lowest = std::min<int>(r.lowest, low), highest = std::max<int>(r.lowest + r.span, low);
+            r.lowest = static_cast<std::uint8_t>(lowest);
+            r.span = static_cast<std::uint8_t>(highest - lowest);
+            return;
+        }
+        ranges[count++] = {high, low, 0};
     }
 };
 
-constexpr HighBytes kHighBytes = [] {
-    HighBytes h;
-    for (const Treasure& t : kTreasures) h.add(static_cast<std::uint8_t>(static_cast<std::uint16_t>(t.code) >> 8));
-    h.add(static_cast<std::uint8_t>(kTreasureScanStop >> 8));
-    return h;
+constexpr ValueRanges kWalkValues = [] {
+    ValueRanges v;
+    for (const Treasure& t : kTreasures) v.add(static_cast<std::uint16_t>(t.code));
+    v.add(kTreasureScanStop);
+    return v;
 }();
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-
-std::uint64_t load64(const std::uint8_t* p) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// Bit 8k + 7 set for each byte k of `word` that is one of the high bytes.
-// Exact per byte: no carry runs from one byte into the next.
-std::uint64_t highBytesIn(std::uint64_t word) {
-    std::uint64_t found = 0;
-    for (std::size_t i = 0; i < kHighBytes.count; ++i) {
-        const std::uint64_t x = word ^ (kOnes * kHighBytes.values[i]);
-        found |= ~(((x & kLow7) + kLow7) | x | kLow7);
-    }
-    return found;
-}
+static_assert(std::ranges::all_of(kTreasures, [](const Treasure& t) {
+    return std::ranges::any_of(kWalkValues.ranges, [&t](const bytesearch::ValueRange& r) {
+        return r.holds(static_cast<std::uint8_t>(t.code), static_cast<std::uint8_t>(t.code >> 8));
+    });
+}));
 
 }  // namespace
 
@@ -112,56 +105,93 @@ void TreasureRows::reverse() {
     }
 }
 
-ByteWindow readTreasureWindow(const SaveFile& save, std::int32_t saveLength) {
-    const std::int64_t start = std::int64_t{saveLength} - kTreasureScanBelowEnd;
-    if (start < 0) return {};
-    return save.readWindow(0, start + 2);
+namespace {
+
+// For each row of the table, the first row of the same name: the list keeps
+// one row per name.
+constexpr auto kNameRow = [] {
+    std::array<std::size_t, kTreasures.size()> first{};
+    for (std::size_t i = 0; i < kTreasures.size(); ++i) {
+        first[i] = i;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kTreasures[j].name == kTreasures[i].name) {
+                first[i] = j;
+                break;
+            }
+        }
+    }
+    return first;
+}();
+
+// Passes the 16-bit value at each offset from `high` down to `low` that
+// `bytes` holds to seen(p, value), and stops once seen answers true.
+template <class Seen>
+bool walkDown(const ByteWindow& bytes, std::int64_t high, std::int64_t low, Seen&& seen) {
+    const std::int64_t lowest = std::max(low, bytes.base());
+    const std::int64_t start = std::min(high, bytes.end() - 2);
+    if (start < lowest) return false;
+    // Only values that can be a treasure's code or the stop value are tested.
+    const std::uint8_t* value = bytes.bytes().data() + (lowest - bytes.base());
+    return bytesearch::forEachValueDescending(
+        value, static_cast<std::size_t>(start - lowest + 1), std::span(kWalkValues.ranges.data(), kWalkValues.count),
+        [&](std::size_t i) {
+            return seen(lowest + static_cast<std::int64_t>(i), static_cast<std::uint16_t>(value[i] | value[i + 1] << 8));
+        });
 }
 
-TreasureScan scanTreasures(const ByteWindow& bytes, std::int32_t saveLength) {
-    static_assert(std::endian::native == std::endian::little, "byte k of a loaded word is its bits 8k..8k+7");
-    const std::int64_t lowest = std::max<std::int64_t>(0, bytes.base());
-    // Offsets whose value would reach past the bytes held have none to test.
-    const std::int64_t start = std::min(std::int64_t{saveLength} - kTreasureScanBelowEnd, bytes.end() - 2);
-    const std::uint8_t* held = bytes.bytes().data();
-    TreasureScan scan;
+// The lowest entry of one name met so far, with its bytes as read.
+struct LowestEntry {
+    std::int64_t offset = -1;
+    std::int16_t code = 0;
+    std::array<std::uint8_t, kExperienceAt + kExperienceWidth> bytes{};
+    std::size_t held = 0;  // fewer than 4 where the walk's bytes end
+};
 
-    // Tests the value at p; true when it is the stop value.
-    auto stopsAt = [&](std::int64_t p) {
-        const std::uint8_t* low = held + (p - bytes.base());
-        const auto v = static_cast<std::uint16_t>(low[0] | low[1] << 8);
-        scan.rows.AddFaBao(static_cast<std::int16_t>(v), static_cast<std::int32_t>(p));
+}  // namespace
+
+TreasureScan scanTreasures(const ByteSource& source, std::int32_t saveLength, std::int64_t chunk) {
+    const std::int64_t start = std::int64_t{saveLength} - kTreasureScanBelowEnd;
+    const auto size = start < 0 ? std::nullopt : source.size();
+    if (!size) return {};
+    // The walk's bytes run up to the value at its start, clipped to the file.
+    const std::int64_t top = std::min(start + 2, *size);
+    chunk = std::max<std::int64_t>(chunk, 1);
+
+    // Walking down, the last entry met of a name is its lowest: the one the list keeps.
+    std::array<LowestEntry, kTreasures.size()> lowest{};
+    auto seen = [&lowest](const ByteWindow& bytes, std::int64_t p, std::uint16_t v) {
+        if (const Treasure* t = findTreasure(static_cast<std::int16_t>(v))) {
+            LowestEntry& entry = lowest[kNameRow[static_cast<std::size_t>(t - kTreasures.data())]];
+            entry.offset = p;
+            entry.code = static_cast<std::int16_t>(v);
+            entry.held = static_cast<std::size_t>(std::min<std::int64_t>(4, bytes.end() - p));
+            std::memcpy(entry.bytes.data(), bytes.bytes().data() + (p - bytes.base()), entry.held);
+        }
         return v == kTreasureScanStop;
     };
-    // Tests the offsets first + k for each byte k flagged in `hits`, highest first.
-    auto stopsAmong = [&](std::uint64_t hits, std::int64_t first) {
-        for (; hits; hits &= ~(1ull << (63 - std::countl_zero(hits))))
-            if (stopsAt(first + (63 - std::countl_zero(hits)) / 8)) return true;
-        return false;
-    };
+    WindowReader reader(source);
     bool stopped = false;
-    std::int64_t p = start;
-    // Sixteen offsets at a time, p - 15 .. p: their high bytes are read as two
-    // words, and only offsets whose high byte can be a treasure's or the stop
-    // value's are tested.
-    for (; !stopped && p - 15 >= lowest; p -= 16) {
-        const std::uint8_t* high = held + (p - 15 - bytes.base()) + 1;
-        const std::uint64_t below = highBytesIn(load64(high)), above = highBytesIn(load64(high + 8));
-        if (below | above) stopped = stopsAmong(above, p - 7) || stopsAmong(below, p - 15);
+    for (std::int64_t high = top - 2; !stopped && high >= 0; high -= chunk) {
+        const std::int64_t low = std::max<std::int64_t>(0, high - chunk + 1);
+        // With the entries' experience, so a row's bytes are kept as read.
+        const ByteWindow& bytes = reader.read(low, std::min(high + kExperienceAt + kExperienceWidth, top) - low);
+        stopped = walkDown(bytes, high, low, [&](std::int64_t p, std::uint16_t v) { return seen(bytes, p, v); });
     }
-    for (; !stopped && p >= lowest; --p) stopped = stopsAt(p);
-
     if (!stopped) return {};
-    scan.status = TreasureScanStatus::Listed;
-    scan.rows.removeRepeatedNames();
-    scan.rows.reverse();
-    // Each row's code and experience, as read, to be found unchanged before writing.
-    for (std::int32_t offset : scan.rows.offsets()) scan.loaded.keep(bytes, offset, kExperienceAt + kExperienceWidth);
-    return scan;
-}
 
-TreasureScan scanTreasures(const SaveFile& save, std::int32_t saveLength) {
-    return scanTreasures(readTreasureWindow(save, saveLength), saveLength);
+    std::vector<const LowestEntry*> rows;
+    for (const LowestEntry& entry : lowest)
+        if (entry.offset >= 0) rows.push_back(&entry);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
+    TreasureScan scan;
+    scan.status = TreasureScanStatus::Listed;
+    for (const LowestEntry* entry : rows) {
+        scan.rows.AddFaBao(entry->code, static_cast<std::int32_t>(entry->offset));
+        // Its code and experience, to be found unchanged before writing.
+        const ByteWindow read(entry->offset, {entry->bytes.begin(), entry->bytes.begin() + entry->held});
+        scan.loaded.keep(read, entry->offset, kExperienceAt + kExperienceWidth);
+    }
+    return scan;
 }
 
 std::vector<PlannedWrite> maxExpWrites(const TreasureRows& rows, std::span<const std::size_t> chosen) {

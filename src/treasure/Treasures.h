@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "items/ItemCatalogue.h"
+#include "savefile/ByteSource.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/SaveFile.h"
 #include "savefile/SavePatch.h"
@@ -119,16 +120,11 @@ struct TreasureScan {
     LoadedBytes loaded;  // every row's code and experience as read
 };
 
-// The bytes the walk may read: from offset 0 up to the 16-bit value at its
-// start, clipped to the file. Empty when the save is too short.
-[[nodiscard]] ByteWindow readTreasureWindow(const SaveFile& save, std::int32_t saveLength);
-
-// Walks down the bytes already read, as the format describes the walk. A
-// value that would lie outside the bytes held is no value and is passed over.
-[[nodiscard]] TreasureScan scanTreasures(const ByteWindow& bytes, std::int32_t saveLength);
-
-// Reads the window once and walks it.
-[[nodiscard]] TreasureScan scanTreasures(const SaveFile& save, std::int32_t saveLength);
+// Walks down from the recorded length - 153 to the stop value, as the format
+// describes the walk, reading `chunk` offsets at a time into one buffer. A
+// value that would lie past the file's end is no value and is passed over.
+[[nodiscard]] TreasureScan scanTreasures(const ByteSource& source, std::int32_t saveLength,
+                                         std::int64_t chunk = kScanChunk);
 
 using TreasureWrite = PatchResult;
 

@@ -188,7 +188,7 @@ TEST(InventoryScan, ListsWhatTestingEveryCandidateFinds) {
             if (b[i + 2] <= 99 && b[i + 3] == 0 && code >= 621 && code <= 668) expected.push_back(static_cast<std::int32_t>(at));
         }
         std::vector<std::int32_t> listed;
-        for (const InventoryRow& row : scanInventory(ByteWindow(0, b), kLength).rows) listed.push_back(row.EntryOffset);
+        for (const InventoryRow& row : scanInventory(MemorySource(b), kLength).rows) listed.push_back(row.EntryOffset);
         EXPECT_EQ(listed, expected) << "seed " << seed;
     }
 }

@@ -170,13 +170,13 @@ TEST(TreasureScan, SeesValuesAtEveryPositionOfAWideStep) {
     for (std::int64_t at = 160; at < 200; ++at) {
         SaveBuilder save(1000, 0x11);
         save.u16(150, kStop).u16(at, 944).u16(at + 20, kStop);
-        const TreasureScan scan = scanTreasures(ByteWindow(0, save.data()), 1000);
+        const TreasureScan scan = scanTreasures(MemorySource(save.data()), 1000);
         EXPECT_EQ(rowsOf(scan.rows), (std::vector<Row>{})) << "stop above it at " << at + 20;
 
         SaveBuilder lower(1000, 0x11);
         lower.u16(150, kStop).u16(at, 944);
         const std::vector<Row> one{{"青龙水珠", static_cast<std::int32_t>(at)}};
-        EXPECT_EQ(rowsOf(scanTreasures(ByteWindow(0, lower.data()), 1000).rows), one) << at;
+        EXPECT_EQ(rowsOf(scanTreasures(MemorySource(lower.data()), 1000).rows), one) << at;
     }
 }
 

@@ -1,0 +1,185 @@
+#pragma once
+// The scans' pre-filters, 64 bytes at a time: where a signature's two anchor
+// bytes stand side by side, or where a 16-bit value lies in a few ranges. The
+// bytes sit in the cache straight after each chunk's read, so testing them
+// this way keeps a scan close to the cost of the read itself. x86 takes the
+// widest vectors the processor has; elsewhere the bytes are tested one by one.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SAVEEDITOR_X86_VECTORS 1
+#include <immintrin.h>
+// MinGW's gcc does not align the stack for 32-byte vectors, so a spilled one
+// would fault: the Windows build keeps to SSE2.
+#ifndef _WIN32
+#define SAVEEDITOR_AVX2 1
+#endif
+#endif
+
+namespace bytesearch {
+
+// The 16-bit values whose high byte is `high` and whose low byte lies in
+// lowest .. lowest + span.
+struct ValueRange {
+    std::uint8_t high;
+    std::uint8_t lowest;
+    std::uint8_t span;
+    [[nodiscard]] constexpr bool holds(std::uint8_t low, std::uint8_t highByte) const {
+        return highByte == high && static_cast<std::uint8_t>(low - lowest) <= span;
+    }
+};
+
+namespace detail {
+
+#ifdef SAVEEDITOR_X86_VECTORS
+#ifdef SAVEEDITOR_AVX2
+inline bool haveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+template <class Hit>
+__attribute__((target("avx2"))) bool pairsAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b,
+                                               std::size_t& i, Hit& hit) {
+    // No lambdas here: they would not take the function's instruction set.
+    const __m256i va = _mm256_set1_epi8(static_cast<char>(a)), vb = _mm256_set1_epi8(static_cast<char>(b));
+    for (; i + 64 <= n; i += 64) {
+        const auto* at = reinterpret_cast<const __m256i*>(p + i);
+        const auto* next = reinterpret_cast<const __m256i*>(p + i + 1);
+        const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at), va),
+                                             _mm256_cmpeq_epi8(_mm256_loadu_si256(next), vb));
+        const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at + 1), va),
+                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(next + 1), vb));
+        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                             std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+        for (; mask; mask &= mask - 1)
+            if (hit(i + static_cast<std::size_t>(std::countr_zero(mask)))) return true;
+    }
+    return false;
+}
+
+#endif
+
+template <class Hit>
+bool pairsSse2(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b, std::size_t& i, Hit& hit) {
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a)), vb = _mm_set1_epi8(static_cast<char>(b));
+    auto both = [&](std::size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(y, vb)))));
+    };
+    for (; i + 64 <= n; i += 64) {
+        std::uint64_t mask = both(i) | both(i + 16) << 16 | both(i + 32) << 32 | both(i + 48) << 48;
+        for (; mask; mask &= mask - 1)
+            if (hit(i + static_cast<std::size_t>(std::countr_zero(mask)))) return true;
+    }
+    return false;
+}
+
+// Up to this many ranges are tested in vectors; more are tested one by one.
+inline constexpr std::size_t kVectorRanges = 4;
+
+#ifdef SAVEEDITOR_AVX2
+template <class Hit>
+__attribute__((target("avx2"))) bool valuesAvx2(const std::uint8_t* p, std::span<const ValueRange> ranges,
+                                                std::size_t& i, Hit& hit) {
+    if (ranges.size() > kVectorRanges) return false;
+    __m256i lowest[kVectorRanges], span[kVectorRanges], high[kVectorRanges];
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        lowest[k] = _mm256_set1_epi8(static_cast<char>(ranges[k].lowest));
+        span[k] = _mm256_set1_epi8(static_cast<char>(ranges[k].span));
+        high[k] = _mm256_set1_epi8(static_cast<char>(ranges[k].high));
+    }
+    for (; i >= 64; i -= 64) {
+        std::uint64_t mask = 0;
+        for (int half = 0; half < 2; ++half) {
+            const std::uint8_t* at = p + i - 64 + 32 * half;
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+            __m256i in = _mm256_setzero_si256();
+            for (std::size_t k = 0; k < ranges.size(); ++k) {
+                const __m256i fromLowest = _mm256_sub_epi8(low, lowest[k]);
+                const __m256i inSpan = _mm256_cmpeq_epi8(_mm256_min_epu8(fromLowest, span[k]), fromLowest);
+                in = _mm256_or_si256(in, _mm256_and_si256(inSpan, _mm256_cmpeq_epi8(next, high[k])));
+            }
+            mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(in))} << (32 * half);
+        }
+        for (; mask; mask &= ~(std::uint64_t{1} << (63 - std::countl_zero(mask))))
+            if (hit(i - 64 + static_cast<std::size_t>(63 - std::countl_zero(mask)))) return true;
+    }
+    return false;
+}
+
+#endif
+
+template <class Hit>
+bool valuesSse2(const std::uint8_t* p, std::span<const ValueRange> ranges, std::size_t& i, Hit& hit) {
+    auto in = [&](std::size_t at) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+        __m128i found = _mm_setzero_si128();
+        for (const ValueRange& r : ranges) {
+            const __m128i fromLowest = _mm_sub_epi8(low, _mm_set1_epi8(static_cast<char>(r.lowest)));
+            const __m128i inSpan =
+                _mm_cmpeq_epi8(_mm_min_epu8(fromLowest, _mm_set1_epi8(static_cast<char>(r.span))), fromLowest);
+            found = _mm_or_si128(found,
+                                 _mm_and_si128(inSpan, _mm_cmpeq_epi8(high, _mm_set1_epi8(static_cast<char>(r.high)))));
+        }
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(found)));
+    };
+    for (; i >= 64; i -= 64) {
+        std::uint64_t mask = in(i - 64) | in(i - 48) << 16 | in(i - 32) << 32 | in(i - 16) << 48;
+        for (; mask; mask &= ~(std::uint64_t{1} << (63 - std::countl_zero(mask))))
+            if (hit(i - 64 + static_cast<std::size_t>(63 - std::countl_zero(mask)))) return true;
+    }
+    return false;
+}
+#endif
+
+}  // namespace detail
+
+// Calls hit(i) for each i in [0, n), ascending, where p[i] == a and
+// p[i + 1] == b, until hit answers true; p[n] must be readable. True when it did.
+template <class Hit>
+bool forEachPair(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b, Hit&& hit) {
+    std::size_t i = 0;
+#if defined(SAVEEDITOR_AVX2)
+    if (detail::haveAvx2() ? detail::pairsAvx2(p, n, a, b, i, hit) : detail::pairsSse2(p, n, a, b, i, hit))
+        return true;
+#elif defined(SAVEEDITOR_X86_VECTORS)
+    if (detail::pairsSse2(p, n, a, b, i, hit)) return true;
+#endif
+    for (; i < n; ++i)
+        if (p[i] == a && p[i + 1] == b && hit(i)) return true;
+    return false;
+}
+
+// Calls hit(i) for each i in [0, n), descending, where the 16-bit
+// little-endian value at p + i lies in one of `ranges`, until hit answers
+// true; p[n] must be readable. True when it did.
+template <class Hit>
+bool forEachValueDescending(const std::uint8_t* p, std::size_t n, std::span<const ValueRange> ranges, Hit&& hit) {
+    std::size_t i = n;
+#if defined(SAVEEDITOR_AVX2)
+    if (detail::haveAvx2() ? detail::valuesAvx2(p, ranges, i, hit) : detail::valuesSse2(p, ranges, i, hit))
+        return true;
+#elif defined(SAVEEDITOR_X86_VECTORS)
+    if (detail::valuesSse2(p, ranges, i, hit)) return true;
+#endif
+    while (i-- > 0) {
+        for (const ValueRange& r : ranges) {
+            if (r.holds(p[i], p[i + 1])) {
+                if (hit(i)) return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace bytesearch
