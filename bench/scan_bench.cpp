@@ -191,17 +191,22 @@ const fs::path& treasureSaveOf(std::int64_t size) {
 
 // The item window's load at its worst: the money block at the first
 // candidate and the end marker at the last, so every byte between them is
-// tested as an entry; one recovery entry in every 64 bytes.
-const fs::path& inventorySaveOf(std::int64_t size) {
-    static std::map<std::int64_t, fs::path> made;
-    auto& path = made[size];
+// tested as an entry. `spacing` bytes apart stands one recovery entry: every
+// 64 bytes lists about a million rows at 64 MiB, which shows the cost of a
+// row; a spacing of a 64th of the window lists the few dozen a game holds.
+const fs::path& inventorySaveOf(std::int64_t size, bool dense) {
+    static std::map<std::pair<std::int64_t, bool>, fs::path> made;
+    auto& path = made[{size, dense}];
     if (path.empty()) {
-        path = fs::temp_directory_path() / ("inventory-bench-" + std::to_string(size) + ".sav");
+        path = fs::temp_directory_path() /
+               ("inventory-bench-" + std::to_string(size) + (dense ? "-dense" : "") + ".sav");
         const std::int64_t last = kInventoryScan.last(static_cast<std::int32_t>(size));
+        const std::int64_t first = kInventoryScan.start + kEntriesFrom;
+        const std::int64_t spacing = dense ? 64 : std::max<std::int64_t>(64, (last - first) / 64);
         SaveBuilder save(static_cast<std::size_t>(size));
         save.noise(12);
         putInventory(save, kInventoryScan.start, last, {});
-        for (std::int64_t at = kInventoryScan.start + kEntriesFrom; at + 4 <= last; at += 64)
+        for (std::int64_t at = first; at + 4 <= last; at += spacing)
             putEntry(save, {at, static_cast<std::uint16_t>(621 + at % 48), static_cast<std::uint8_t>(at % 100)});
         save.writeTo(path);
     }
@@ -223,8 +228,8 @@ void TreasureWalk(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void ItemLoad(benchmark::State& state) {
-    const auto& path = inventorySaveOf(state.range(0));
+void itemLoad(benchmark::State& state, bool dense) {
+    const auto& path = inventorySaveOf(state.range(0), dense);
     SaveSelection selection;
     selection.GameFolder = files::utf8FromPath(path.parent_path()) + paths::kSeparator;
     selection.SaveLength = static_cast<std::int32_t>(state.range(0));
@@ -240,6 +245,9 @@ void ItemLoad(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
+
+void ItemLoad(benchmark::State& state) { itemLoad(state, false); }
+void ItemLoadDense(benchmark::State& state) { itemLoad(state, true); }
 
 // The protagonist editors' save: the money block at the attribute window's
 // last candidate with the record at its farthest places, and the name block
@@ -364,6 +372,7 @@ BENCHMARK(MoneyScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScanEveryCandidate)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreasureWalk)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ItemLoad)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ItemLoadDense)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AttributeRecordSearch)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NameScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BackupCopy)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);

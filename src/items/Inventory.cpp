@@ -2,32 +2,36 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "items/ItemCatalogue.h"
+#include "savefile/ByteSearch.h"
 #include "savefile/SaveFile.h"
 
 namespace {
 
 InventoryList failed(LoadStatus status) { return InventoryList{status, {}, {}, {}, {}}; }
 
-// AddItemEntry for every offset first..last. Where whole runs of entries lie
-// inside the bytes held, a run is first tested all at once into flags.
+// AddItemEntry for every offset first..last. Inside the bytes held only the
+// offsets whose code can be a recovery item's are tested, found many bytes at
+// a time; a listed entry always has one.
 void listEntries(const ByteWindow& bytes, std::int64_t first, std::int64_t last, InventoryList& list) {
-    constexpr std::int64_t kRun = 64;
+    static constexpr std::array<bytesearch::ValueRange, 1> kCodes{{{kRecoveryHigh, kRecoveryLow, kRecoverySpan}}};
     const std::int64_t heldLast = std::min(last, bytes.end() - kEntrySize);
     // Offsets below the bytes held hold no entry.
     std::int64_t o = std::max(first, bytes.base());
-    std::array<std::uint8_t, kRun> flags{};
-    for (; o + kRun - 1 <= heldLast; o += kRun) {
-        const std::uint8_t* run = bytes.bytes().data() + (o - bytes.base());
-        std::uint8_t any = 0;
-        for (std::int64_t i = 0; i < kRun; ++i) {
-            flags[static_cast<std::size_t>(i)] = entryListed(run + i);
-            any |= flags[static_cast<std::size_t>(i)];
-        }
-        if (!any) continue;
-        for (std::int64_t i = 0; i < kRun; ++i)
-            if (flags[static_cast<std::size_t>(i)]) AddItemEntry(bytes, o + i, list);
+    if (o <= heldLast) {
+        // The search runs downwards; the rows are listed upwards.
+        thread_local std::vector<std::int64_t> hits;
+        hits.clear();
+        const std::uint8_t* p = bytes.bytes().data() + (o - bytes.base());
+        bytesearch::forEachValueDescending(p, static_cast<std::size_t>(heldLast - o + 1), kCodes,
+                                           [&](std::size_t i) {
+                                               hits.push_back(o + static_cast<std::int64_t>(i));
+                                               return false;
+                                           });
+        for (auto at = hits.rbegin(); at != hits.rend(); ++at) AddItemEntry(bytes, *at, list);
+        o = heldLast + 1;
     }
     for (; o <= last; ++o) AddItemEntry(bytes, o, list);
 }

@@ -8,14 +8,15 @@ void LoadedBytes::keep(const ByteWindow& bytes, std::int64_t offset, std::int64_
         return;
     }
     const auto first = bytes.bytes().begin() + (offset - bytes.base());
-    runs_.push_back({offset, std::vector<std::uint8_t>(first, first + length)});
+    runs_.push_back({offset, bytes_.size(), static_cast<std::size_t>(length)});
+    bytes_.insert(bytes_.end(), first, first + length);
 }
 
 bool LoadedBytes::standIn(const SaveFile& save) const {
     if (incomplete_) return false;
-    return std::ranges::all_of(runs_, [&save](const Run& run) {
-        const ByteWindow now = save.readWindow(run.offset, static_cast<std::int64_t>(run.bytes.size()));
-        return now.matches(run.offset, run.bytes);
+    return std::ranges::all_of(runs_, [this, &save](const Run& run) {
+        const ByteWindow now = save.readWindow(run.offset, static_cast<std::int64_t>(run.length));
+        return now.matches(run.offset, std::span(bytes_).subspan(run.at, run.length));
     });
 }
 

@@ -41,11 +41,15 @@ public:
     [[nodiscard]] bool standIn(const SaveFile& save) const;
 
 private:
+    // All runs' bytes sit end to end in one buffer: an inventory can list a
+    // run per row, and one allocation per row made its load slow.
     struct Run {
         std::int64_t offset;
-        std::vector<std::uint8_t> bytes;
+        std::size_t at;
+        std::size_t length;
     };
     std::vector<Run> runs_;
+    std::vector<std::uint8_t> bytes_;
     bool incomplete_ = false;
 };
 
