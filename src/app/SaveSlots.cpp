@@ -1,5 +1,7 @@
 #include "app/SaveSlots.h"
 
+#include "savefile/Journal.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -31,6 +33,8 @@ std::vector<int> listSlots(const SaveSelection& selection) {
 std::string slotFileName(int slot) { return std::to_string(slot) + ".sav"; }
 
 SlotChoice chooseSlot(SaveSelection& selection, int slot) {
+    // Held through the copy, so the backup is never of a half-written save.
+    const SaveHold held = holdSave(paths::savePath({selection.GameFolder, slotFileName(slot), 0}), HoldFor::Copying);
     const files::Path backups = paths::backupFolder(selection);
     const bool haveBackupFolder = files::exists(backups) || files::createFolder(backups);
 
@@ -47,6 +51,7 @@ SlotChoice chooseSlot(SaveSelection& selection, int slot) {
     selection.SaveLength = static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
 
     const files::Path backup = paths::backupPath(selection);
+    if (held.refused()) return SlotChoice::Busy;
     if (source && haveBackupFolder && files::replaceWithCopy(*source, backup)) return SlotChoice::BackedUp;
     // A failed replacement leaves whatever stood there before.
     return files::isRegularFile(backup) ? SlotChoice::BackupFailedOldKept : SlotChoice::BackupFailed;
@@ -55,5 +60,12 @@ SlotChoice chooseSlot(SaveSelection& selection, int slot) {
 RestoreResult restoreSlot(const SaveSelection& selection) {
     const files::Path backup = paths::backupPath(selection);
     if (!files::exists(backup)) return RestoreResult::NoBackup;
-    return files::replaceWithCopy(backup, paths::savePath(selection)) ? RestoreResult::Restored : RestoreResult::Failed;
+    const files::Path save = paths::savePath(selection);
+    // No other copy writes into the save while it is replaced.
+    const SaveHold held = holdSave(save, HoldFor::Replacing);
+    if (held.recovery == Recovery::Busy) return RestoreResult::Busy;
+    if (!files::replaceWithCopy(backup, save)) return RestoreResult::Failed;
+    // A journal that no longer fitted the save fits the backup even less.
+    if (files::exists(journalPathFor(save))) (void)removeJournal(journalPathFor(save));
+    return RestoreResult::Restored;
 }

@@ -29,12 +29,13 @@ enum class SlotChoice {
     SaveMissing,         // no regular file to read: SaveLength is 0 and no backup was made
     BackupFailed,        // the save is recorded, but no backup was made, and there is none from before
     BackupFailedOldKept, // the save is recorded, but no backup was made; the older one is as it was
+    Busy,                // the save is recorded, but another copy is writing it (or it may be half-written): no backup
 };
 
 [[nodiscard]] SlotChoice chooseSlot(SaveSelection& selection, int slot);
 
-enum class RestoreResult { Restored, NoBackup, Failed };
+enum class RestoreResult { Restored, NoBackup, Failed, Busy };
 
 // Puts the chosen slot's backup back over its save. On failure the save is as
-// it was before.
+// it was before. Busy: another copy is writing the save, nothing was done.
 [[nodiscard]] RestoreResult restoreSlot(const SaveSelection& selection);

@@ -35,6 +35,12 @@ bool closeHandle(int fd);
 // there is none, the source file).
 bool adoptAttributes(int temporary, const Path& replaced, int source);
 bool renameOver(const Path& from, const Path& to);
-void syncFolder(const Path& folder);
+bool syncFolder(const Path& folder);
+// An advisory lock, exclusive or shared, or false at once when another handle
+// holds one that keeps it out; released when the handle closes.
+bool tryLock(int fd, bool exclusive);
+void unlock(int fd);
+// Whether the entry at `path` (not followed when a link) is the file open as `fd`.
+bool sameFile(int fd, const Path& path);
 
 }  // namespace files::platform

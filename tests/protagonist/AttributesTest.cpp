@@ -352,10 +352,11 @@ TEST(AttributeWritePlan, AppliedToTheFileChangesOnlyTheRecordsPlaces) {
 
     // A write that fails stops the rest.
     const auto before = readFileBytes(path);
-    {
-        files::testing::ScopedFailure failure(files::testing::Op::Write);
-        EXPECT_EQ(applyWrites(*file, plan.writes), PatchResult::WriteFailed);
-        EXPECT_EQ(readFileBytes(path), before);
+    // The first value refused, and the last, once nine were written.
+    for (int write : {files::testing::kFirstValueWrite, files::testing::kFirstValueWrite + 9}) {
+        files::testing::ScopedFailure failure(files::testing::Op::Write, write);
+        EXPECT_EQ(applyWrites(*file, plan.writes), PatchResult::WriteFailed) << write;
+        EXPECT_EQ(readFileBytes(path), before) << write;
     }
     // A save that shrank after it was read, so that its last places are gone: nothing is written.
     const std::vector<std::uint8_t> cut(before.begin(), before.begin() + 60021);
