@@ -63,7 +63,8 @@ bool copyExactly(int from, std::int64_t length, int to) {
     std::vector<std::uint8_t> buffer(1 << 16);
     for (std::int64_t done = 0; done < length;) {
         const std::int64_t chunk = std::min<std::int64_t>(length - done, static_cast<std::int64_t>(buffer.size()));
-        if (!readExactly(from, done, buffer.data(), chunk) || !writeAll(to, done, buffer.data(), chunk)) return false;
+        if (fail(Op::Read) || !readExactly(from, done, buffer.data(), chunk)) return false;
+        if (fail(Op::Write) || !writeAll(to, done, buffer.data(), chunk)) return false;
         done += chunk;
     }
     return true;

@@ -377,10 +377,11 @@ TEST_F(MainWindow, CompendiumNeedsNoSlotAndReportsFailure) {
     EXPECT_EQ(press(main->cmdMon), std::vector{info(QStringLiteral("神魔异事录修改成功！"))});
     EXPECT_EQ(fs::file_size(fame), 1002u);
     {
-        files::testing::ScopedFailure failure(files::testing::Op::Write);
+        const auto before = readFileBytes(fame);
+        files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
         EXPECT_EQ(press(main->cmdMon), std::vector{error(QStringLiteral(
-                                        "写入Fame.dat文件失败！该文件可能只有一部分被修改，请确认游戏目录可以写入后再试一次。"))});
-        EXPECT_EQ(fs::file_size(fame), 1002u) << "an existing file is kept";
+                                        "写入Fame.dat文件失败！该文件保持原样，请确认游戏目录可以写入后再试一次。"))});
+        EXPECT_EQ(readFileBytes(fame), before) << "an existing file is kept as it was";
     }
 
     checkFolder(QString::fromStdString((dir.path() / "gone").string()));

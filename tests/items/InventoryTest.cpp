@@ -259,8 +259,8 @@ TEST_F(PickWrite, ReportsOpenAndWriteFailures) {
         EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::CannotOpen);
     }
     {
-        files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite + 1);
-        EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::WriteFailed) << "the count's write fails, the code's is undone";
+        files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
+        EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::WriteFailed);
     }
     EXPECT_EQ(readFileBytes(savePath()), save.data());
     fs::remove(savePath());

@@ -143,11 +143,9 @@ TEST_F(NameChange, NoProtagonistOrAFailedWriteChangesNothing) {
     SaveBuilder save(kLength);
     save.noise(6).signature(kBlock, kNameBlock);
     for (int k : {-1, 4}) EXPECT_EQ(run(save, kLength, k, 0, NameResult::NoProtagonist), save.data()) << k;
-    // Either half of the name refused: the other is never left behind.
-    for (int write : {files::testing::kFirstValueWrite, files::testing::kFirstValueWrite + 1}) {
-        files::testing::ScopedFailure failure(files::testing::Op::Write, write);
-        EXPECT_EQ(run(save, kLength, 1, 3, NameResult::WriteFailed), save.data()) << write;
-    }
+    // The name's two halves lie side by side and go in one write.
+    files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
+    EXPECT_EQ(run(save, kLength, 1, 3, NameResult::WriteFailed), save.data());
 }
 
 TEST_F(NameChange, ASlotPastTheFilesEndIsNotWritten) {

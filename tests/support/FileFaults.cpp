@@ -26,7 +26,10 @@ public:
 
     bool fails(Op op) override {
         const auto i = static_cast<std::size_t>(op);
-        if (counting && ++steps == stopAt) std::_Exit(kStoppedAtStep);
+        if (counting) {
+            ++counted[i];
+            if (++steps == stopAt) std::_Exit(kStoppedAtStep);
+        }
         if (failures[i] > 0) return true;
         return occurrence[i] > 0 && ++seen[i] == occurrence[i];
     }
@@ -43,6 +46,7 @@ public:
     std::array<std::atomic<int>, kOps> failures{};
     std::array<std::atomic<int>, kOps> occurrence{};
     std::array<std::atomic<int>, kOps> seen{};
+    std::array<std::atomic<int>, kOps> counted{};
     std::atomic<bool> counting{false};
     std::atomic<int> steps{0};
     std::atomic<int> stopAt{0};
@@ -70,6 +74,7 @@ ScopedFailure::~ScopedFailure() {
 
 ScopedSteps::ScopedSteps(int stopAt) {
     faults().steps = 0;
+    for (auto& n : faults().counted) n = 0;
     faults().stopAt = stopAt;
     faults().counting = true;
 }
@@ -78,6 +83,7 @@ ScopedSteps::~ScopedSteps() {
     faults().stopAt = 0;
 }
 int ScopedSteps::taken() const { return faults().steps; }
+int ScopedSteps::taken(Op op) const { return faults().counted[static_cast<std::size_t>(op)]; }
 bool failing(Op op) { return faults().fails(op); }
 
 ScopedTemporaryNames::ScopedTemporaryNames(std::vector<std::string> names) {

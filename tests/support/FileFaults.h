@@ -41,6 +41,8 @@ public:
     ScopedSteps(const ScopedSteps&) = delete;
     ScopedSteps& operator=(const ScopedSteps&) = delete;
     [[nodiscard]] int taken() const;
+    // How many of them were `op`.
+    [[nodiscard]] int taken(Op op) const;
 };
 inline constexpr int kStoppedAtStep = 86;
 
