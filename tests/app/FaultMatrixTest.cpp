@@ -45,6 +45,8 @@ struct Command {
     bool createsTarget = false;
 };
 
+void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
+
 class FaultMatrix : public EditorFixture, public ::testing::WithParamInterface<Command> {
 public:
     QPointer<QWidget> editorWindow;
