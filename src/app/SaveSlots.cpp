@@ -62,8 +62,9 @@ RestoreResult restoreSlot(const SaveSelection& selection) {
     if (!files::exists(backup)) return RestoreResult::NoBackup;
     const files::Path save = paths::savePath(selection);
     // No other copy writes into the save while it is replaced.
-    const SaveHold held = holdSave(save, HoldFor::Replacing);
+    SaveHold held = holdSave(save, HoldFor::Replacing);
     if (held.recovery == Recovery::Busy) return RestoreResult::Busy;
+    held.releaseBeforeReplacing();
     if (!files::replaceWithCopy(backup, save)) return RestoreResult::Failed;
     // A journal that no longer fitted the save fits the backup even less.
     if (files::exists(journalPathFor(save))) (void)removeJournal(journalPathFor(save));

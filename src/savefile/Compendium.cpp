@@ -65,5 +65,7 @@ CompendiumResult fillCompendium(const SaveSelection& selection) {
     const ByteWindow old = file->readWindow(0, *size);
     if (!old.holds(0, *size)) return CompendiumResult::CannotOpen;
     const std::vector<std::uint8_t> bytes(old.bytes().begin(), old.bytes().end());
+    // Windows replaces no file that is open: the lock then covers all but the rename.
+    if (!files::replacesOpenFiles()) file.reset();
     return files::replaceWithBytes(filled(bytes), path) ? CompendiumResult::Filled : CompendiumResult::WriteFailed;
 }

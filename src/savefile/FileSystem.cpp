@@ -249,6 +249,8 @@ bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to) {
     });
 }
 
+bool replacesOpenFiles() { return renamesOverOpenFiles(); }
+
 bool replaceWithCopy(const Path& from, const Path& to) {
     const auto source = File::openForReading(from);
     return source && replaceWithCopy(*source, to);

@@ -114,6 +114,9 @@ private:
 [[nodiscard]] bool replaceWithCopy(const File& from, const Path& to);
 // The same from the regular file at `from`.
 [[nodiscard]] bool replaceWithCopy(const Path& from, const Path& to);
+// Whether a file may be replaced while a handle is open on it: POSIX systems
+// allow it, Windows refuses the rename.
+[[nodiscard]] bool replacesOpenFiles();
 // The same with `bytes` as the new content; `to` need not exist.
 [[nodiscard]] bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to);
 

@@ -35,6 +35,8 @@ bool closeHandle(int fd);
 // there is none, the source file).
 bool adoptAttributes(int temporary, const Path& replaced, int source);
 bool renameOver(const Path& from, const Path& to);
+// Whether renameOver succeeds onto a file some handle holds open.
+bool renamesOverOpenFiles();
 bool syncFolder(const Path& folder);
 // An advisory lock, exclusive or shared, or false at once when another handle
 // holds one that keeps it out; released when the handle closes.

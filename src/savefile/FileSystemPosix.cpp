@@ -98,6 +98,8 @@ bool adoptAttributes(int temporary, const Path& replaced, int source) {
 
 bool renameOver(const Path& from, const Path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
+bool renamesOverOpenFiles() { return true; }
+
 // The rename is durable only once the folder that records it is on disk.
 bool syncFolder(const Path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

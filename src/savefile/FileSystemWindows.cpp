@@ -101,6 +101,9 @@ bool renameOver(const Path& from, const Path& to) {
     }
 }
 
+// MoveFileEx refuses a target any handle holds open, whatever its sharing.
+bool renamesOverOpenFiles() { return false; }
+
 // MOVEFILE_WRITE_THROUGH has already made the new name durable, and a
 // removal needs no more than the file system gives.
 bool syncFolder(const Path&) { return true; }

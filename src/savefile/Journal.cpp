@@ -27,8 +27,9 @@ void put(std::vector<std::uint8_t>& out, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
+// Byte by byte: g++ 12 at -O3 takes a range insert here for an overflow.
 void put(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    for (std::uint8_t b : bytes) out.push_back(b);
 }
 
 // Reads little-endian fields and runs; once one is missing every later read fails too.

@@ -69,6 +69,11 @@ struct SaveHold {
     Recovery recovery = Recovery::None;
     // Another copy holds it, or it may be half-written: copy nothing.
     [[nodiscard]] bool refused() const { return recovery == Recovery::Busy || recovery == Recovery::Failed; }
+    // Lets go of the save just before it is replaced where no open file may
+    // be (Windows): the lock then covers all but the rename.
+    void releaseBeforeReplacing() {
+        if (!files::replacesOpenFiles()) file.reset();
+    }
 };
 enum class HoldFor { Copying, Replacing };
 [[nodiscard]] SaveHold holdSave(const files::Path& path, HoldFor purpose);
