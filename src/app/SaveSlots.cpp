@@ -1,5 +1,7 @@
 #include "app/SaveSlots.h"
 
+#include "savefile/Journal.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -35,12 +37,14 @@ bool isHistoryNameOf(std::string_view name, int slot) {
 }
 
 struct Kept {
-    std::optional<files::Path> at;  // where the old backup went
-    bool lost = false;              // there was one, and it could not be moved
+    std::optional<files::Path> at;  // the history copy of the old backup
+    bool lost = false;              // there was one, and no copy of it could be made
 };
 
-// Moves the backup about to be replaced into the history, unless it already
-// holds what the new one will.
+// Copies the backup about to be replaced into the history, unless it already
+// holds what the new one will. A copy, not a move: until the new backup is
+// renamed over it the old one stays where restore looks, even if the program
+// is stopped between the two steps.
 Kept keepInHistory(const SaveSelection& selection, int slot, const files::File& save, const files::Path& backup) {
     if (!files::isRegularFile(backup) || holdsSameBytes(backup, save)) return {};
     const files::Path history = paths::historyFolder(selection);
@@ -54,9 +58,9 @@ Kept keepInHistory(const SaveSelection& selection, int slot, const files::File& 
                 sequence = std::max(sequence, (name[stamp.size()] - '0') * 10 + (name[stamp.size() + 1] - '0') + 1);
         for (; sequence <= 99; ++sequence) {
             files::Path to = history / files::pathFromUtf8(historyName(slot, now, sequence));
-            const files::Move move = files::moveToNewName(backup, to);
-            if (move == files::Move::Moved) return {std::move(to), false};
-            if (move == files::Move::Failed) break;
+            if (files::exists(to)) continue;
+            if (files::replaceWithCopy(backup, to)) return {std::move(to), false};
+            break;
         }
     }
     return {std::nullopt, true};
@@ -139,6 +143,8 @@ std::string historyName(int slot, std::chrono::system_clock::time_point when, in
 }
 
 SlotChoice chooseSlot(SaveSelection& selection, int slot) {
+    // Held through the copy, so the backup is never of a half-written save.
+    const SaveHold held = holdSave(paths::savePath({selection.GameFolder, slotFileName(slot), 0}), HoldFor::Copying);
     const files::Path backups = paths::backupFolder(selection);
     const bool haveBackupFolder = files::exists(backups) || files::createFolder(backups);
 
@@ -155,14 +161,18 @@ SlotChoice chooseSlot(SaveSelection& selection, int slot) {
     selection.SaveLength = static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
 
     const files::Path backup = paths::backupPath(selection);
+    if (held.refused()) return SlotChoice::Busy;
     if (source && haveBackupFolder) {
         const Kept kept = keepInHistory(selection, slot, *source, backup);
+        // Without its history copy the old backup would be lost; the save it
+        // would have been replaced with is still there, so the old one stays.
+        if (kept.lost) return SlotChoice::BackupFailedOldKept;
         if (files::replaceWithCopy(*source, backup)) {
             if (kept.at) pruneHistory(selection, slot);
-            return kept.lost ? SlotChoice::BackedUpOldLost : SlotChoice::BackedUp;
+            return SlotChoice::BackedUp;
         }
-        // Nothing took its place, so the old backup goes back there.
-        if (kept.at) (void)files::moveToNewName(*kept.at, backup);
+        // The old backup still stands; its history copy would only repeat it.
+        if (kept.at) (void)files::removeFile(*kept.at);
     }
     // A failed replacement leaves whatever stood there before.
     return files::isRegularFile(backup) ? SlotChoice::BackupFailedOldKept : SlotChoice::BackupFailed;
@@ -171,5 +181,13 @@ SlotChoice chooseSlot(SaveSelection& selection, int slot) {
 RestoreResult restoreSlot(const SaveSelection& selection) {
     const files::Path backup = paths::backupPath(selection);
     if (!files::exists(backup)) return RestoreResult::NoBackup;
-    return files::replaceWithCopy(backup, paths::savePath(selection)) ? RestoreResult::Restored : RestoreResult::Failed;
+    const files::Path save = paths::savePath(selection);
+    // No other copy writes into the save while it is replaced.
+    SaveHold held = holdSave(save, HoldFor::Replacing);
+    if (held.recovery == Recovery::Busy) return RestoreResult::Busy;
+    held.releaseBeforeReplacing();
+    if (!files::replaceWithCopy(backup, save)) return RestoreResult::Failed;
+    // A journal that no longer fitted the save fits the backup even less.
+    if (files::exists(journalPathFor(save))) (void)removeJournal(journalPathFor(save));
+    return RestoreResult::Restored;
 }

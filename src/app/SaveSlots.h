@@ -38,18 +38,18 @@ inline constexpr int kHistoryPerSlot = 20;
 
 enum class SlotChoice {
     BackedUp,            // the save is recorded and its backup replaced, the old one kept in the history
-    BackedUpOldLost,     // as BackedUp, but the old backup could not be moved into the history
     SaveMissing,         // no regular file to read: SaveLength is 0 and no backup was made
     BackupFailed,        // the save is recorded, but no backup was made, and there is none from before
     BackupFailedOldKept, // the save is recorded, but no backup was made; the older one is as it was
+    Busy,                // the save is recorded, but another copy is writing it (or it may be half-written): no backup
 };
 
 // The backup it replaces moves into the history first, unless it holds the
 // same bytes; a failure there never keeps the new backup from being made.
 [[nodiscard]] SlotChoice chooseSlot(SaveSelection& selection, int slot);
 
-enum class RestoreResult { Restored, NoBackup, Failed };
+enum class RestoreResult { Restored, NoBackup, Failed, Busy };
 
 // Puts the chosen slot's backup back over its save. On failure the save is as
-// it was before.
+// it was before. Busy: another copy is writing the save, nothing was done.
 [[nodiscard]] RestoreResult restoreSlot(const SaveSelection& selection);

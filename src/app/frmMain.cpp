@@ -11,6 +11,7 @@
 #include "app/FolderInput.h"
 #include "app/SaveSlots.h"
 #include "ui/Twips.h"
+#include "ui/EditorWindow.h"
 #include "ui/WindowKit.h"
 #include "items/frmItem.h"
 #include "protagonist/frmChaNam.h"
@@ -46,6 +47,12 @@ Report moneyReport(MoneyResult result) {
         case MoneyResult::ReadFailed:
             return {QStringLiteral("未能读取金钱数值！存档文件可能已被改动，没有作任何修改。")};
         case MoneyResult::WriteFailed: return kit::saveWriteFailed();
+        case MoneyResult::Changed: return kit::saveChangedNothingWritten();
+        case MoneyResult::Busy: return kit::patchReport(PatchResult::Busy);
+        case MoneyResult::NoJournal: return kit::patchReport(PatchResult::NoJournal);
+        case MoneyResult::Recovered: return kit::patchReport(PatchResult::Recovered);
+        case MoneyResult::JournalKept: return kit::patchReport(PatchResult::JournalKept);
+        case MoneyResult::RollbackFailed: return kit::patchReport(PatchResult::RollbackFailed);
     }
     return {};
 }
@@ -203,6 +210,7 @@ void frmMain::cmdTest_Click() {
               QStringLiteral("指向游戏目录之外。修改器只在游戏目录之中写入，不会在那里修改、备份或恢复存档："
                              "请把它换成游戏目录中的普通文件夹。")});
     }
+    for (const RecoveryNote& note : recoverUnfinishedEdits(session_->selection)) tell(kit::recoveryReport(note));
     combNum->clear();
     combNum->withdraw();
     slots_ = listSlots(session_->selection);
@@ -215,15 +223,16 @@ void frmMain::combNum_Click(int index) {
     if (index < 0 || index >= static_cast<int>(slots_.size())) return;
     switch (chooseSlot(session_->selection, slots_[static_cast<std::size_t>(index)])) {
         case SlotChoice::BackedUp: break;
-        case SlotChoice::BackedUpOldLost:
-            tell({QStringLiteral("已备份该存档，但未能把原有的备份移入备份目录中的history目录，原有的备份已被替换。")});
-            break;
         case SlotChoice::SaveMissing: tell({QStringLiteral("未能找到该存档文件！"), Icon::Error}); break;
         case SlotChoice::BackupFailed:
             tell({QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入。"), Icon::Error});
             break;
         case SlotChoice::BackupFailedOldKept:
             tell({QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"), Icon::Error});
+            break;
+        case SlotChoice::Busy:
+            tell({QStringLiteral("该存档正被另一个程序修改，或上次的修改没有完成，没有为它备份！原有的备份保持不变，"
+                                 "请稍后重新选择该存档。"), Icon::Error});
             break;
     }
 }
@@ -234,6 +243,7 @@ void frmMain::cmdRecover_Click() {
         case RestoreResult::NoBackup: tell({QStringLiteral("没有该位置记录的备份！"), Icon::Information}); break;
         case RestoreResult::Restored: tell({QStringLiteral("恢复成功！"), Icon::Information}); break;
         case RestoreResult::Failed: tell({QStringLiteral("未能成功恢复！"), Icon::Error}); break;
+        case RestoreResult::Busy: tell(kit::patchReport(PatchResult::Busy)); break;
     }
 }
 
@@ -281,9 +291,13 @@ void frmMain::cmdMon_Click() {
             tell({QStringLiteral("写入Fame.dat文件失败！新建的文件已被删除，神魔异事录没有被修改。"), Icon::Error});
             break;
         case CompendiumResult::WriteFailed:
-            tell({QStringLiteral("写入Fame.dat文件失败！该文件可能只有一部分被修改，请确认游戏目录可以写入后再试一次。"),
-                  Icon::Error});
+            tell({QStringLiteral("写入Fame.dat文件失败！该文件保持原样，请确认游戏目录可以写入后再试一次。"), Icon::Error});
             break;
+        case CompendiumResult::Busy: tell(kit::patchReport(PatchResult::Busy)); break;
+        case CompendiumResult::NoJournal: tell(kit::patchReport(PatchResult::NoJournal)); break;
+        case CompendiumResult::Recovered: tell(kit::patchReport(PatchResult::Recovered)); break;
+        case CompendiumResult::JournalKept: tell(kit::patchReport(PatchResult::JournalKept)); break;
+        case CompendiumResult::RollbackFailed: tell(kit::patchReport(PatchResult::RollbackFailed)); break;
     }
 }
 

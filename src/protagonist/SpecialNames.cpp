@@ -14,7 +14,7 @@ bool validProtagonist(int protagonist) { return protagonist >= 0 && protagonist 
 
 bool CheckPos(const ByteWindow& bytes, std::int64_t lStart) { return signatureAt(bytes, lStart, kNameBlock); }
 
-PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex) {
+PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex, const LoadedBytes& loaded) {
     // No such slot or name: there is no place to write.
     if (!validProtagonist(protagonist) || nameIndex < 0 || nameIndex >= static_cast<int>(kSpecialNames.size()))
         return PatchResult::PlaceGone;
@@ -23,12 +23,12 @@ PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int
     // A slot cut off by the file's end gets no half name.
     const auto size = save.size();
     if (!size || slot + kNameLength > *size) return PatchResult::PlaceGone;
-    const bool written =
-        save.write(slot, 4, littleEndian(name.first(4))) && save.write(slot + 4, 2, littleEndian(name.last(2)));
-    return written ? PatchResult::Written : PatchResult::WriteFailed;
+    const PlannedWrite writes[] = {{slot, 4, littleEndian(name.first(4))}, {slot + 4, 2, littleEndian(name.last(2))}};
+    return applyWrites(save, writes, loaded);
 }
 
-NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex) {
+NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex,
+                             const LoadedBytes& loaded) {
     if (!validProtagonist(protagonist)) return NameResult::NoProtagonist;
     const ScanResult block = forwardScan(save, saveLength, kNameScan, kNameBlock);
     switch (block.status) {
@@ -36,12 +36,17 @@ NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protag
         case ScanStatus::NotFound: return NameResult::NotFound;
         case ScanStatus::Found: break;
     }
-    switch (ChangeName(save, block.offset, protagonist, nameIndex)) {
+    switch (ChangeName(save, block.offset, protagonist, nameIndex, loaded)) {
         case PatchResult::Written: return NameResult::Written;
         case PatchResult::CannotOpen: return NameResult::CannotOpen;
         case PatchResult::Changed: return NameResult::Changed;
         case PatchResult::PlaceGone: return NameResult::PlaceGone;
-        case PatchResult::WriteFailed: break;
+        case PatchResult::WriteFailed: return NameResult::WriteFailed;
+        case PatchResult::Busy: return NameResult::Busy;
+        case PatchResult::NoJournal: return NameResult::NoJournal;
+        case PatchResult::Recovered: return NameResult::Recovered;
+        case PatchResult::JournalKept: return NameResult::JournalKept;
+        case PatchResult::RollbackFailed: return NameResult::RollbackFailed;
     }
     return NameResult::WriteFailed;
 }
@@ -61,5 +66,6 @@ NameResult changeSpecialName(const files::Path& save, const LoadedBytes& loaded,
     auto file = SaveFile::open(save);
     if (!file) return NameResult::CannotOpen;
     if (!loaded.standIn(*file)) return NameResult::Changed;
-    return changeSpecialName(*file, saveLength, protagonist, nameIndex);
+    // Confirmed again under the writers' lock, where it counts.
+    return changeSpecialName(*file, saveLength, protagonist, nameIndex, loaded);
 }

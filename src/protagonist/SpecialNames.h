@@ -52,8 +52,10 @@ static_assert(kSpecialNames.size() == 14);
 [[nodiscard]] bool CheckPos(const ByteWindow& bytes, std::int64_t lStart);
 
 // Writes special name `nameIndex` into protagonist `protagonist`'s slot of the
-// block at lStart: its first 4 bytes, then its last 2.
-[[nodiscard]] PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex);
+// block at lStart: its first 4 bytes, then its last 2, both or neither, once
+// `loaded` is confirmed.
+[[nodiscard]] PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex,
+                                     const LoadedBytes& loaded = {});
 
 enum class NameResult {
     Written,
@@ -63,11 +65,18 @@ enum class NameResult {
     CannotOpen,     // no save at the path: nothing written
     Changed,        // the name block read at load is no longer there: nothing written
     PlaceGone,      // the save shrank below the name slot: nothing written
-    WriteFailed,
+    WriteFailed,    // nothing changed: the bytes written were put back
+    // As the PatchResult of the same name.
+    Busy,
+    NoJournal,
+    Recovered,
+    JournalKept,
+    RollbackFailed,
 };
 
 // The whole change: the first name block in the window, then ChangeName.
-[[nodiscard]] NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex);
+[[nodiscard]] NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex,
+                                           const LoadedBytes& loaded = {});
 // The name block as the window finds it when it loads: its signature and
 // the four name slots. Nothing when no block is found then.
 [[nodiscard]] LoadedBytes readNameBlock(const SaveFile& save, std::int32_t saveLength);

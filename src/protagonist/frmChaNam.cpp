@@ -31,6 +31,11 @@ Report nameReport(NameResult result) {
         case NameResult::Changed: return kit::patchReport(PatchResult::Changed);
         case NameResult::PlaceGone: return kit::patchReport(PatchResult::PlaceGone);
         case NameResult::WriteFailed: return kit::patchReport(PatchResult::WriteFailed);
+        case NameResult::Busy: return kit::patchReport(PatchResult::Busy);
+        case NameResult::NoJournal: return kit::patchReport(PatchResult::NoJournal);
+        case NameResult::Recovered: return kit::patchReport(PatchResult::Recovered);
+        case NameResult::JournalKept: return kit::patchReport(PatchResult::JournalKept);
+        case NameResult::RollbackFailed: return kit::patchReport(PatchResult::RollbackFailed);
     }
     return {};
 }

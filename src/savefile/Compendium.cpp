@@ -3,33 +3,70 @@
 #include <algorithm>
 #include <vector>
 
+#include "savefile/SaveFile.h"
+#include "savefile/SavePatch.h"
+
 namespace {
 constexpr std::int64_t kFirstEntry = 4;
 constexpr int kEntries = 499;
+constexpr std::int64_t kEnd = kFirstEntry + 2 * kEntries;
 constexpr std::uint8_t kKnownEverything = 20;
 
-bool fillEntries(files::File& file) {
-    const auto size = file.size();
-    if (!size) return false;
-    // A file shorter than the header gets zero bytes up to the first entry,
-    // written explicitly rather than left to how a platform fills a gap.
-    const std::int64_t from = std::min(*size, kFirstEntry);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kFirstEntry - from), 0);
-    for (int i = 0; i < kEntries; ++i) {
-        bytes.push_back(kKnownEverything);
-        bytes.push_back(0);
+std::vector<PlannedWrite> entryWrites() {
+    std::vector<PlannedWrite> writes;
+    for (int i = 0; i < kEntries; ++i) writes.push_back({kFirstEntry + 2 * i, 2, kKnownEverything});
+    return writes;
+}
+
+// A file shorter than the entries gets zero bytes up to the first entry,
+// written explicitly rather than left to how a platform fills a gap.
+std::vector<std::uint8_t> filled(std::vector<std::uint8_t> bytes) {
+    if (bytes.size() < static_cast<std::size_t>(kEnd)) bytes.resize(static_cast<std::size_t>(kEnd), 0);
+    for (const PlannedWrite& w : entryWrites()) {
+        bytes[static_cast<std::size_t>(w.offset)] = static_cast<std::uint8_t>(w.value);
+        bytes[static_cast<std::size_t>(w.offset) + 1] = 0;
     }
-    return file.write(from, bytes);
+    return bytes;
+}
+
+CompendiumResult outcome(PatchResult result) {
+    switch (result) {
+        case PatchResult::Written: return CompendiumResult::Filled;
+        case PatchResult::CannotOpen:
+        case PatchResult::Changed:
+        case PatchResult::PlaceGone: return CompendiumResult::CannotOpen;
+        case PatchResult::WriteFailed: return CompendiumResult::WriteFailed;
+        case PatchResult::Busy: return CompendiumResult::Busy;
+        case PatchResult::NoJournal: return CompendiumResult::NoJournal;
+        case PatchResult::Recovered: return CompendiumResult::Recovered;
+        case PatchResult::JournalKept: return CompendiumResult::JournalKept;
+        case PatchResult::RollbackFailed: return CompendiumResult::RollbackFailed;
+    }
+    return CompendiumResult::WriteFailed;
 }
 }  // namespace
 
 CompendiumResult fillCompendium(const SaveSelection& selection) {
     const files::Path path = paths::compendiumPath(selection);
-    auto file = files::File::openOrCreate(path);
+    if (!files::entryExists(path)) {
+        if (!files::exists(path.parent_path())) return CompendiumResult::CannotOpen;
+        // Made whole beside it and renamed into place: a failure leaves no file at all.
+        bool made = false;
+        if (files::replaceWithBytes(filled({}), path, &made)) return CompendiumResult::Filled;
+        return made ? CompendiumResult::CreatedFileRemoved : CompendiumResult::CannotOpen;
+    }
+    auto file = SaveFile::open(path);
     if (!file) return CompendiumResult::CannotOpen;
-    if (fillEntries(*file)) return CompendiumResult::Filled;
-    if (!file->created()) return CompendiumResult::WriteFailed;
-    // The game had no compendium file before; leave none rather than a broken one.
-    file.reset();
-    return files::removeFile(path) ? CompendiumResult::CreatedFileRemoved : CompendiumResult::WriteFailed;
+    const auto size = file->size();
+    if (!size) return CompendiumResult::CannotOpen;
+    if (*size >= kEnd) return outcome(applyWrites(*file, entryWrites()));
+    // A short file grows, which a patch in place never does: the whole new
+    // file replaces it, under the lock so that no other copy patches it meanwhile.
+    if (!file->lockForWriting()) return CompendiumResult::Busy;
+    const ByteWindow old = file->readWindow(0, *size);
+    if (!old.holds(0, *size)) return CompendiumResult::CannotOpen;
+    const std::vector<std::uint8_t> bytes(old.bytes().begin(), old.bytes().end());
+    // Windows replaces no file that is open: the lock then covers all but the rename.
+    if (!files::replacesOpenFiles()) file.reset();
+    return files::replaceWithBytes(filled(bytes), path) ? CompendiumResult::Filled : CompendiumResult::WriteFailed;
 }

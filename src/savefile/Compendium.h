@@ -8,9 +8,15 @@ enum class CompendiumResult {
     Filled,
     CannotOpen,          // nothing was changed: no regular file could be opened or created
     CreatedFileRemoved,  // the write failed on a file this command had made, which is gone again
-    WriteFailed,         // the write failed; the file may now be partly written
+    WriteFailed,         // the write failed; the file is as it was
+    // As the PatchResult of the same name (SavePatch.h).
+    Busy,
+    NoJournal,
+    Recovered,
+    JournalKept,
+    RollbackFailed,
 };
 
-// Sets every entry to 20, creating the file when it is missing. Bytes before
-// offset 4 and from offset 1002 on are kept.
+// Sets every entry to 20, creating the file when it is missing, all or
+// nothing. Bytes before offset 4 and from offset 1002 on are kept.
 [[nodiscard]] CompendiumResult fillCompendium(const SaveSelection& selection);

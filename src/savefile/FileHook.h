@@ -2,7 +2,8 @@
 // The one seam the file layer leaves for tests: each operation asks the hook,
 // when one is set, whether to fail as a full disk, a missing permission or a
 // vanished folder would, and a replacement asks it for the name of its new
-// file. The program never sets one, so none of this does anything there; the
+// file. Every step of a write asks first, so a test's hook may also end the
+// process there, as a crash or a power cut would. The program never sets one, so none of this does anything there; the
 // tests' side lives in tests/support/FileFaults.
 
 #include <optional>
@@ -18,6 +19,11 @@ enum class FileOp {
     Write,
     Create,  // making a new file only
     List,    // listing a folder's entries
+    Size,    // asking an open file its size
+    Read,
+    Sync,    // flushing a file or a folder to disk
+    Remove,
+    Lock,    // taking a save for one writer; a failure stands for another copy holding it
 };
 
 class FileHook {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "savefile/FileHook.h"
 #include "savefile/FileSystemPlatform.h"
@@ -111,7 +112,8 @@ bool copyExactly(int from, std::int64_t length, int to) {
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 1, 256 << 10)));
     for (std::int64_t done = 0; done < length;) {
         const std::int64_t chunk = std::min<std::int64_t>(length - done, static_cast<std::int64_t>(buffer.size()));
-        if (!readExactly(from, done, buffer.data(), chunk) || !writeAll(to, done, buffer.data(), chunk)) return false;
+        if (fail(Op::Read) || !readExactly(from, done, buffer.data(), chunk)) return false;
+        if (fail(Op::Write) || !writeAll(to, done, buffer.data(), chunk)) return false;
         done += chunk;
     }
     return true;
@@ -193,6 +195,11 @@ bool exists(const Path& path) {
     return std::filesystem::exists(path, ec);
 }
 
+bool entryExists(const Path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
 bool isRegularFile(const Path& path) {
     std::error_code ec;
     return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular;
@@ -219,7 +226,7 @@ bool createFolder(const Path& path) {
 }
 
 bool removeFile(const Path& path) {
-    if (!staysInGameFolder(path)) return false;
+    if (fail(Op::Remove) || !staysInGameFolder(path)) return false;
     std::error_code ec;
     return std::filesystem::remove(path, ec);
 }
@@ -243,6 +250,8 @@ bool liesBeneath(const Path& path, const Path& folder) {
     const auto real = realPath(path);
     return realFolder && real && startsWith(*real, *realFolder);
 }
+
+bool syncFolder(const Path& folder) { return !fail(Op::Sync) && platform::syncFolder(folder); }
 
 std::string foldAsciiCase(std::string_view name) {
     std::string folded(name);
@@ -279,21 +288,49 @@ Path childPath(const Path& dir, std::string_view name) {
     return dir / pathFromUtf8(name);
 }
 
-bool replaceWithCopy(const File& from, const Path& to) {
+namespace {
+
+bool syncedHandle(int fd) { return !fail(Op::Sync) && syncHandle(fd); }
+
+// The new file gets its bytes from `fill` and its attributes from what it
+// replaces (or from `source`), and takes the name only when complete.
+template <class Fill>
+bool replaceBy(const Path& to, int source, Fill fill, bool* made = nullptr) {
     const auto temporary = createTemporaryBeside(to);
     if (!temporary) return false;
+    if (made) *made = true;
     const int out = temporary->handle;
-    bool ok = !fail(Op::Copy) && copyExactly(from.handle_, from.sizeAtOpen_, out) &&
-              adoptAttributes(out, to, from.handle_) && syncHandle(out);
+    bool ok = fill(out) && adoptAttributes(out, to, source) && syncedHandle(out);
     // Windows renames only a closed file.
     ok = closeHandle(out) && ok;
     if (ok && !fail(Op::Rename) && renameOver(temporary->path, to)) {
-        syncFolder(to.parent_path());
+        // The new name stands; a folder that can't be flushed still holds it.
+        (void)files::syncFolder(to.parent_path());
         return true;
     }
     removeFile(temporary->path);
     return false;
 }
+
+}  // namespace
+
+bool replaceWithCopy(const File& from, const Path& to) {
+    return replaceBy(to, from.handle_, [&from](int out) {
+        return !fail(Op::Copy) && copyExactly(from.handle_, from.sizeAtOpen_, out);
+    });
+}
+
+bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to, bool* made) {
+    if (made) *made = false;
+    return replaceBy(
+        to, -1,
+        [bytes](int out) {
+            return !fail(Op::Write) && writeAll(out, 0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        },
+        made);
+}
+
+bool replacesOpenFiles() { return renamesOverOpenFiles(); }
 
 bool replaceWithCopy(const Path& from, const Path& to) {
     const auto source = File::openForReading(from);
@@ -345,9 +382,19 @@ File::~File() {
     if (handle_ >= 0) closeHandle(handle_);
 }
 
-std::optional<std::int64_t> File::size() const { return handleSize(handle_); }
+std::optional<File> File::createNew(const Path& path) {
+    const Opened made = createExclusively(path);
+    if (made.handle < 0) return std::nullopt;
+    return File(made.handle, 0, true);
+}
+
+std::optional<std::int64_t> File::size() const {
+    if (fail(Op::Size)) return std::nullopt;
+    return handleSize(handle_);
+}
 
 std::vector<std::uint8_t> File::readUpTo(std::int64_t offset, std::int64_t length) const {
+    if (fail(Op::Read)) return {};
     const auto total = size();
     if (!total || offset < 0 || length <= 0 || offset >= *total) return {};
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(length, *total - offset)));
@@ -371,6 +418,40 @@ bool File::write(std::int64_t offset, std::span<const std::uint8_t> bytes) {
     if (fail(Op::Write) || offset < 0) return false;
     return writeAll(handle_, offset, bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
+
+bool File::sync() { return syncedHandle(handle_); }
+
+// Windows keeps both locks of one handle rather than turning one into the
+// other, so a change of lock lets go of the first.
+bool File::lockForWriting() {
+    unlock(handle_);
+    return lock(true);
+}
+
+bool File::lockForCopying() {
+    unlock(handle_);
+    return lock(false);
+}
+
+bool File::lock(bool exclusive) {
+    // Another copy holds a save for a few milliseconds per edit; a couple of
+    // seconds covers a slow disk's syncs without leaving the player waiting
+    // long. Short polls at first, so a copy that takes the save again and
+    // again does not keep this one out.
+    constexpr auto kPatience = std::chrono::milliseconds(2500);
+    constexpr auto kLongestPoll = std::chrono::milliseconds(20);
+    if (fail(Op::Lock)) return false;
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    auto poll = std::chrono::milliseconds(1);
+    while (!tryLock(handle_, exclusive)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(poll);
+        poll = std::min(poll * 2, kLongestPoll);
+    }
+    return true;
+}
+
+bool File::isAt(const Path& path) const { return sameFile(handle_, path); }
 
 void setFileHook(FileHook* hook) { g_hook.store(hook, std::memory_order_release); }
 

@@ -28,6 +28,8 @@ using Path = std::filesystem::path;
 
 // True when any entry (file or folder) stands at the path.
 [[nodiscard]] bool exists(const Path& path);
+// The same, counting a link that leads nowhere as an entry.
+[[nodiscard]] bool entryExists(const Path& path);
 // True when the entry at the path is itself a regular file (a link to one is not).
 [[nodiscard]] bool isRegularFile(const Path& path);
 // Size of the regular file at the path (links not followed); nullopt when there is none.
@@ -37,6 +39,8 @@ using Path = std::filesystem::path;
 // Creates one folder with default permissions; true when it exists afterwards.
 [[nodiscard]] bool createFolder(const Path& path);
 bool removeFile(const Path& path);
+// Makes the folder's record of its entries durable (a creation, a removal).
+[[nodiscard]] bool syncFolder(const Path& folder);
 
 enum class Move { Moved, Taken, Failed };
 // Renames the entry at `from` to `to` on the same file system, never over
@@ -79,6 +83,8 @@ public:
     [[nodiscard]] static std::optional<File> openForReading(const Path& path);
     // Opens the file, creating it empty when it is missing; never truncates.
     [[nodiscard]] static std::optional<File> openOrCreate(const Path& path);
+    // Makes a new file, never opening what already stands at the name.
+    [[nodiscard]] static std::optional<File> createNew(const Path& path);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -98,9 +104,21 @@ public:
     [[nodiscard]] std::size_t readInto(std::int64_t offset, std::span<std::uint8_t> to) const;
     // Writes all the bytes at `offset`; false on any failure.
     [[nodiscard]] bool write(std::int64_t offset, std::span<const std::uint8_t> bytes);
+    // Flushes what was written to disk.
+    [[nodiscard]] bool sync();
+    // Takes this file for one writer among every copy of the program, waiting
+    // a moment for another to finish; held until the handle closes. Advisory:
+    // nobody's reads are blocked.
+    [[nodiscard]] bool lockForWriting();
+    // The same for a copy of the file: copies may run side by side, never
+    // beside a writer.
+    [[nodiscard]] bool lockForCopying();
+    // Whether the entry now at `path` is this very file (not a replacement).
+    [[nodiscard]] bool isAt(const Path& path) const;
 
 private:
     friend bool replaceWithCopy(const File& from, const Path& to);
+    [[nodiscard]] bool lock(bool exclusive);
     File(int handle, std::int64_t sizeAtOpen, bool created)
         : handle_(handle), sizeAtOpen_(sizeAtOpen), created_(created) {}
     int handle_ = -1;
@@ -117,5 +135,11 @@ private:
 [[nodiscard]] bool replaceWithCopy(const File& from, const Path& to);
 // The same from the regular file at `from`.
 [[nodiscard]] bool replaceWithCopy(const Path& from, const Path& to);
+// Whether a file may be replaced while a handle is open on it: POSIX systems
+// allow it, Windows refuses the rename.
+[[nodiscard]] bool replacesOpenFiles();
+// The same with `bytes` as the new content; `to` need not exist.
+// `made`, when given, tells whether the new file was created at all.
+[[nodiscard]] bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to, bool* made = nullptr);
 
 }  // namespace files

@@ -41,6 +41,14 @@ Move renameNoReplace(const Path& from, const Path& to);
 std::optional<Path> realPath(const Path& path);
 // Whether two parts of a path name the same entry (letter case counts where the file system says).
 bool samePart(const Path& a, const Path& b);
-void syncFolder(const Path& folder);
+// Whether renameOver succeeds onto a file some handle holds open.
+bool renamesOverOpenFiles();
+bool syncFolder(const Path& folder);
+// An advisory lock, exclusive or shared, or false at once when another handle
+// holds one that keeps it out; released when the handle closes.
+bool tryLock(int fd, bool exclusive);
+void unlock(int fd);
+// Whether the entry at `path` (not followed when a link) is the file open as `fd`.
+bool sameFile(int fd, const Path& path);
 
 }  // namespace files::platform

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,7 +79,8 @@ bool closeHandle(int fd) { return ::close(fd) == 0; }
 // The copy takes the place of the file it replaces, so the player's game must
 // be able to use it as before: same permission bits, and the same owner and
 // group where the process may give them. A new file takes the source's bits.
-// Only the permission bits travel: a copy never becomes set-user-ID.
+// Only the permission bits travel: a copy never becomes set-user-ID. With
+// neither, the new file keeps the mode it was created with.
 bool adoptAttributes(int temporary, const Path& replaced, int source) {
     struct stat st {};
     if (::lstat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -87,6 +89,8 @@ bool adoptAttributes(int temporary, const Path& replaced, int source) {
             // Not allowed to give the file away; the group alone may still be ours to set.
             if (::fchown(temporary, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM) return false;
         }
+    } else if (source < 0) {
+        return true;
     } else if (::fstat(source, &st) != 0) {
         return false;
     }
@@ -118,12 +122,33 @@ std::optional<Path> realPath(const Path& path) {
 
 bool samePart(const Path& a, const Path& b) { return a == b; }
 
+bool renamesOverOpenFiles() { return true; }
+
 // The rename is durable only once the folder that records it is on disk.
-void syncFolder(const Path& folder) {
+bool syncFolder(const Path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
     ::close(fd);
+    return synced;
+}
+
+// flock, not fcntl's locks: those belong to the process, so a second handle
+// in the same process would never be kept out, and closing any handle to the
+// file would drop them.
+bool tryLock(int fd, bool exclusive) {
+    for (;;) {
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+void unlock(int fd) { ::flock(fd, LOCK_UN); }
+
+bool sameFile(int fd, const Path& path) {
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 }  // namespace files::platform

@@ -131,7 +131,51 @@ bool samePart(const Path& a, const Path& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-// MOVEFILE_WRITE_THROUGH has already made the new name durable.
-void syncFolder(const Path&) {}
+// MoveFileEx refuses a target any handle holds open, whatever its sharing.
+bool renamesOverOpenFiles() { return false; }
+
+// MOVEFILE_WRITE_THROUGH has already made the new name durable, and a
+// removal needs no more than the file system gives.
+bool syncFolder(const Path&) { return true; }
+
+// One byte far beyond any save's end: LockFileEx locks are mandatory for the
+// range they cover, so locking the save's own bytes would block the game's
+// reads of it.
+OVERLAPPED lockedByte() {
+    OVERLAPPED at{};
+    at.Offset = 0;
+    at.OffsetHigh = 0x40000000;  // 2^62
+    return at;
+}
+
+bool tryLock(int fd, bool exclusive) {
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED at = lockedByte();
+    const DWORD mode = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+    return LockFileEx(h, mode, 0, 1, 0, &at) != 0;
+}
+
+void unlock(int fd) {
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    OVERLAPPED at = lockedByte();
+    if (h != INVALID_HANDLE_VALUE) UnlockFileEx(h, 0, 1, 0, &at);
+}
+
+bool sameFile(int fd, const Path& path) {
+    const auto open = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    HANDLE named = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (open == INVALID_HANDLE_VALUE || named == INVALID_HANDLE_VALUE) {
+        if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION a, b;
+    const bool same = GetFileInformationByHandle(open, &a) && GetFileInformationByHandle(named, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
 
 }  // namespace files::platform

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "savefile/NumberInput.h"
+#include "savefile/SavePatch.h"
 
 namespace {
 
@@ -12,12 +13,31 @@ constexpr std::int64_t kByte2 = kMoneyAt + 1;
 constexpr std::int64_t kByte3 = kMoneyAt + 2;
 constexpr std::int64_t kByte4 = kMoneyAt + 3;  // most significant; read, never written
 
-bool writeBytes(SaveFile& save, std::int64_t o, std::initializer_list<std::uint32_t> bytes) {
-    std::int64_t at = o + kByte1;
-    for (std::uint32_t b : bytes) {
-        if (!save.write(at++, 1, b)) return false;
+MoneyResult moneyOutcome(PatchResult result) {
+    switch (result) {
+        case PatchResult::Written: return MoneyResult::Written;
+        case PatchResult::CannotOpen: return MoneyResult::CannotOpen;
+        case PatchResult::Changed: return MoneyResult::Changed;
+        case PatchResult::PlaceGone: return MoneyResult::ReadFailed;
+        case PatchResult::WriteFailed: return MoneyResult::WriteFailed;
+        case PatchResult::Busy: return MoneyResult::Busy;
+        case PatchResult::NoJournal: return MoneyResult::NoJournal;
+        case PatchResult::Recovered: return MoneyResult::Recovered;
+        case PatchResult::JournalKept: return MoneyResult::JournalKept;
+        case PatchResult::RollbackFailed: return MoneyResult::RollbackFailed;
     }
-    return true;
+    return MoneyResult::WriteFailed;
+}
+
+// The new bytes, least significant first, in one all-or-nothing patch; the
+// block and the money bytes the range was read from must still stand.
+MoneyResult writeBytes(SaveFile& save, std::int64_t o, std::initializer_list<std::uint32_t> bytes) {
+    LoadedBytes read;
+    read.keep(save.readWindow(o, kByte4 + 1), o, kByte4 + 1);
+    std::vector<PlannedWrite> writes;
+    std::int64_t at = o + kByte1;
+    for (std::uint32_t b : bytes) writes.push_back({at++, 1, b});
+    return moneyOutcome(applyWrites(save, writes, read));
 }
 
 }  // namespace
@@ -33,21 +53,19 @@ MoneyResult ChangeMoney(SaveFile& save, std::int64_t o, std::string_view amountT
     if (!amount) return MoneyResult::BadAmount;
     const auto v = static_cast<std::uint32_t>(*amount);
 
-    bool ok = false;
     if (*byte3 != 0) {
         if (v > 16777215) return MoneyResult::TooMuch;
         const std::uint32_t high = v / 65536;
         const std::uint32_t mid = (v - high * 65536) / 256;
         const std::uint32_t low = v - high * 65536 - mid * 256;
-        ok = writeBytes(save, o, {low, mid, high});
-    } else if (*byte2 != 0) {
-        if (v > 65535) return MoneyResult::TooLargeFor65535;
-        ok = writeBytes(save, o, {v % 256, v / 256});
-    } else {
-        if (v > 255) return MoneyResult::TooLargeFor255;
-        ok = writeBytes(save, o, {v});
+        return writeBytes(save, o, {low, mid, high});
     }
-    return ok ? MoneyResult::Written : MoneyResult::WriteFailed;
+    if (*byte2 != 0) {
+        if (v > 65535) return MoneyResult::TooLargeFor65535;
+        return writeBytes(save, o, {v % 256, v / 256});
+    }
+    if (v > 255) return MoneyResult::TooLargeFor255;
+    return writeBytes(save, o, {v});
 }
 
 MoneyResult runMoneyCommand(const SaveSelection& selection, std::string_view amountText) {

@@ -26,7 +26,15 @@ enum class MoneyResult {
     MoneyBeyondRange,  // current money 16777216 or more: no range applies
     BadAmount,         // not a number, negative, or beyond the signed 32-bit range
     ReadFailed,        // the money bytes lie past the file's current end
-    WriteFailed,
+    WriteFailed,       // nothing changed: the bytes written were put back
+    // As the PatchResult of the same name (SavePatch.h): nothing was written,
+    // except by RollbackFailed.
+    Changed,
+    Busy,
+    NoJournal,
+    Recovered,
+    JournalKept,
+    RollbackFailed,
 };
 
 // Reads the current money's range at money block `o` and writes `amountText`,

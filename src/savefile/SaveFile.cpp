@@ -5,7 +5,7 @@
 std::optional<SaveFile> SaveFile::open(const files::Path& path) {
     auto file = files::File::openExisting(path);
     if (!file) return std::nullopt;
-    return SaveFile(std::move(*file));
+    return SaveFile(std::move(*file), path);
 }
 
 std::optional<std::uint32_t> SaveFile::read(std::int64_t offset, int width) const {
@@ -19,6 +19,13 @@ bool SaveFile::write(std::int64_t offset, int width, std::uint32_t value) {
     std::array<std::uint8_t, 4> bytes{};
     for (int i = 0; i < width; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return file_.write(offset, std::span(bytes.data(), static_cast<std::size_t>(width)));
+}
+
+bool SaveFile::writeBytes(std::int64_t offset, std::span<const std::uint8_t> bytes) {
+    const auto size = file_.size();
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    if (!size || offset < 0 || offset > *size - length) return false;
+    return file_.write(offset, bytes);
 }
 
 ByteWindow SaveFile::readWindow(std::int64_t first, std::int64_t length) const {

@@ -31,7 +31,18 @@ public:
     // The bytes [first, first + length), clipped to the file's current end.
     [[nodiscard]] ByteWindow readWindow(std::int64_t first, std::int64_t length) const;
 
+    // What an all-or-nothing patch needs (SavePatch): the path it was opened
+    // at, raw bytes inside the current end, a flush, and the writers' lock.
+    [[nodiscard]] const files::Path& path() const { return path_; }
+    [[nodiscard]] bool writeBytes(std::int64_t offset, std::span<const std::uint8_t> bytes);
+    [[nodiscard]] bool sync() { return file_.sync(); }
+    [[nodiscard]] bool lockForWriting() { return file_.lockForWriting(); }
+    [[nodiscard]] bool lockForCopying() { return file_.lockForCopying(); }
+    // Whether the path still names this file (restore replaces it).
+    [[nodiscard]] bool stillAtPath() const { return file_.isAt(path_); }
+
 private:
-    explicit SaveFile(files::File file) : file_(std::move(file)) {}
+    SaveFile(files::File file, files::Path path) : file_(std::move(file)), path_(std::move(path)) {}
     files::File file_;
+    files::Path path_;
 };

@@ -5,6 +5,11 @@
 // file now at the save path, checks that the bytes read at load still stand
 // in every place it will write and where the signature was found, and only
 // then writes.
+//
+// A write of several values is all or nothing (savefile/Journal.h): the save
+// is locked against other copies of the program, a leftover journal is
+// applied first, the old bytes reach the disk in a journal before the first
+// value is written, and a failure puts them back at once.
 
 #include <cstdint>
 #include <span>
@@ -14,14 +19,19 @@
 #include "savefile/FileSystem.h"
 #include "savefile/SaveFile.h"
 
-// How a patch of a few values went. Everything but a failed write is known
-// before the first byte is written, so then nothing was written.
+// How a patch of a few values went. Only Written and RollbackFailed leave
+// anything changed.
 enum class PatchResult {
     Written,
-    CannotOpen,   // no regular file can be opened at the save path
-    Changed,      // the bytes read at load no longer stand there: the save was replaced or changed
-    PlaceGone,    // a place lies past the file's end, or its size is unknown
-    WriteFailed,  // the file refused a write; the values before it may hold their new bytes
+    CannotOpen,      // no regular file can be opened at the save path
+    Changed,         // the bytes read at load no longer stand there: the save was replaced or changed
+    PlaceGone,       // a place lies past the file's end, or its size is unknown
+    WriteFailed,     // the file refused a write or a flush; the old bytes are back
+    Busy,            // another copy of the program is writing the save
+    NoJournal,       // the journal could not be made durable, so nothing was written
+    Recovered,       // an edit left unfinished earlier was undone; this one wrote nothing
+    JournalKept,     // an unfinished edit's journal no longer fits the save: nothing written
+    RollbackFailed,  // a write failed and the old bytes could not all be put back; the journal stays
 };
 
 struct PlannedWrite {
@@ -53,9 +63,12 @@ private:
     bool incomplete_ = false;
 };
 
-// Writes in order and stops at the first failure; writes nothing when any
-// place lies past the file's current end (or its size cannot be learnt).
-[[nodiscard]] PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes);
+// Writes all or nothing into `save` (at the path it was opened at), once
+// `loaded` is confirmed there under the lock; writes nothing when any place
+// lies past the file's current end (or its size cannot be learnt). An empty
+// list writes nothing and counts as written.
+[[nodiscard]] PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes,
+                                      const LoadedBytes& loaded = {});
 
 // Opens the save now at `path`, confirms `loaded` there, then applyWrites.
 // An empty list of writes opens nothing and counts as written.

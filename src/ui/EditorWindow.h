@@ -12,6 +12,7 @@
 #include "ui/Session.h"
 #include "ui/WindowKit.h"
 #include "savefile/FileSystem.h"
+#include "savefile/Journal.h"
 #include "savefile/SaveFile.h"
 #include "savefile/SavePatch.h"
 
@@ -79,4 +80,6 @@ private:
 namespace kit {
 // What each outcome of a write says; Written says nothing.
 [[nodiscard]] Report patchReport(PatchResult result);
+// What the folder check says of an unfinished edit it found.
+[[nodiscard]] Report recoveryReport(const RecoveryNote& note);
 }  // namespace kit

@@ -48,7 +48,7 @@ void tell(Dialogs& dialogs, QWidget* parent, const Report& report) {
 
 Report cannotOpenSave() { return {QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。")}; }
 
-Report saveWriteFailed() { return {QStringLiteral("写入存档文件失败！请单击“恢复”按钮恢复该存档。")}; }
+Report saveWriteFailed() { return {QStringLiteral("写入存档文件失败！存档保持修改之前的样子，没有作任何修改。")}; }
 
 Report saveChangedNothingWritten() { return {QStringLiteral("存档文件已被改动，没有作任何修改。")}; }
 

@@ -75,6 +75,7 @@ const QString kBackupFailedOldKept =
 const QString kRestored = QStringLiteral("恢复成功！");
 const QString kRestoreFailed = QStringLiteral("未能成功恢复！");
 const QString kNoBackup = QStringLiteral("没有该位置记录的备份！");
+const QString kNoJournal = QStringLiteral("无法在备份目录中记下这次修改，没有作任何修改。请确认游戏目录可以写入。");
 
 Outcome done() { return {{}, true}; }
 Outcome doneSaying(const ShownMessage& m) { return {{m}, true}; }
@@ -84,6 +85,7 @@ Outcome refused(const ShownMessage& m) { return {{m}, false}; }
 std::array<Outcome, kCommands> expectedFor(Case c) {
     const Outcome editorCannotOpen = refused(error(kCannotOpenAtWriteText));
     const Outcome editorChanged = refused(error(kSaveChangedText));
+    const Outcome editorNoJournal = refused(error(kNoJournal));
     const Outcome moneyDone = doneSaying(info(kMoneyDone));
     const Outcome fameDone = doneSaying(info(kFameDone));
     const Outcome restored = doneSaying(info(kRestored));
@@ -110,13 +112,15 @@ std::array<Outcome, kCommands> expectedFor(Case c) {
             return {refused(error(kMoneyCannotOpen)), editorCannotOpen, editorCannotOpen, editorCannotOpen,
                     editorCannotOpen, refused(error(kFameCannotOpen)), refused(error(kSaveMissing)),
                     refused(info(kNoBackup))};
+        // No edit is made without its undo journal in Back-Up.
         case Case::BackupIsAFile:
-            return {moneyDone, done(), done(), done(), done(), fameDone, refused(error(kBackupFailed)),
-                    refused(info(kNoBackup))};
+            return {refused(error(kNoJournal)), editorNoJournal, editorNoJournal, editorNoJournal, editorNoJournal,
+                    fameDone, refused(error(kBackupFailed)), refused(info(kNoBackup))};
         case Case::CompendiumIsAFolder:
             return {moneyDone, done(), done(), done(), done(), refused(error(kFameCannotOpen)), done(), restored};
         case Case::DiskFull:
-            return {moneyDone, done(), done(), done(), done(), refused(error(kFameRemoved)),
+            return {refused(error(kNoJournal)), editorNoJournal, editorNoJournal, editorNoJournal, editorNoJournal,
+                    refused(error(kFameRemoved)),
                     refused(error(kBackupFailedOldKept)), refused(error(kRestoreFailed))};
         case Case::ReadOnlySave:
             // Restore replaces the file, as moving a file over it would, keeping its mode.

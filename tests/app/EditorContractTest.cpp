@@ -104,7 +104,7 @@ TYPED_TEST(EditorContract, AVanishedSaveOpensTheWindowStopped) {
 TYPED_TEST(EditorContract, AFailedWriteIsReportedAndTheWindowStays) {
     this->openAndEdit();
     {
-        files::testing::ScopedFailure failure(files::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
         EXPECT_EQ(this->submit(), std::vector{error(kWriteFailedText)});
     }
     ASSERT_FALSE(this->w.isNull());

@@ -265,8 +265,8 @@ TEST_F(Slots, AFailedHistoryStepNeverCostsTheBackup) {
         bool newBackup;
     };
     const Case cases[] = {
-        {"history folder cannot be made", [] {}, Op::CreateFolder, SlotChoice::BackedUpOldLost, true},
-        {"a file named history", [&] { old.writeTo(history); }, std::nullopt, SlotChoice::BackedUpOldLost, true},
+        {"history folder cannot be made", [] {}, Op::CreateFolder, SlotChoice::BackupFailedOldKept, false},
+        {"a file named history", [&] { old.writeTo(history); }, std::nullopt, SlotChoice::BackupFailedOldKept, false},
         {"the move fails", [] {}, Op::Rename, SlotChoice::BackupFailedOldKept, false},
         {"the new backup is not created", [] {}, Op::Create, SlotChoice::BackupFailedOldKept, false},
         {"the new backup is not copied", [] {}, Op::Copy, SlotChoice::BackupFailedOldKept, false},
@@ -334,14 +334,15 @@ TEST(GameFolderLinks, NoWriteLeavesTheGameFolder) {
          },
          {"Save"}, SlotChoice::BackedUp, SlotChoice::BackedUp, MoneyResult::CannotOpen, RestoreResult::Failed},
         {"Back-Up", [](const fs::path& game, const fs::path& outside) { fs::create_directory_symlink(outside, game / "Back-Up"); },
-         {"Back-Up"}, SlotChoice::BackupFailedOldKept, SlotChoice::BackupFailedOldKept, MoneyResult::Written,
+         // No edit without its undo journal, which would have to go there.
+         {"Back-Up"}, SlotChoice::BackupFailedOldKept, SlotChoice::BackupFailedOldKept, MoneyResult::NoJournal,
          RestoreResult::Restored},
         {"history",
          [](const fs::path& game, const fs::path& outside) {
              fs::create_directory(game / "Back-Up");
              fs::create_directory_symlink(outside, game / "Back-Up" / "history");
          },
-         {historyShown}, SlotChoice::BackedUp, SlotChoice::BackedUpOldLost, MoneyResult::Written, RestoreResult::Restored},
+         {historyShown}, SlotChoice::BackedUp, SlotChoice::BackupFailedOldKept, MoneyResult::Written, RestoreResult::Restored},
         {"a save",
          [](const fs::path& game, const fs::path& outside) {
              fs::remove(game / "Save" / "3.sav");

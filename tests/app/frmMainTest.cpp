@@ -337,7 +337,7 @@ TEST_F(MainWindow, SlotChoiceReportsAMissingSaveAndAFailedBackup) {
 
 // The check names a folder that leads outside the game folder; the slot
 // choice then says that the backup it replaced could not be kept.
-TEST_F(MainWindow, AFolderLeadingOutsideIsNamedAndALostHistoryCopyReported) {
+TEST_F(MainWindow, AFolderLeadingOutsideIsNamedAndTheOldBackupKept) {
     SKIP_WITHOUT_POSIX_FILES();
     TempDir outside;
     game.slot(3, SaveBuilder(100, 1));
@@ -355,9 +355,8 @@ TEST_F(MainWindow, AFolderLeadingOutsideIsNamedAndALostHistoryCopyReported) {
     game.slot(3, SaveBuilder(100, 2));
     pickEntry(main->combNum, 0);
     EXPECT_EQ(dialogs.messages(),
-              std::vector{error(QStringLiteral(
-                  "已备份该存档，但未能把原有的备份移入备份目录中的history目录，原有的备份已被替换。"))});
-    EXPECT_EQ(readFileBytes(game.backupPath(3)), SaveBuilder(100, 2).data());
+              std::vector{error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"))});
+    EXPECT_EQ(readFileBytes(game.backupPath(3)), SaveBuilder(100, 1).data());
     EXPECT_EQ(entriesIn(outside.path()), 0u);
 }
 
@@ -452,10 +451,11 @@ TEST_F(MainWindow, CompendiumNeedsNoSlotAndReportsFailure) {
     EXPECT_EQ(press(main->cmdMon), std::vector{info(QStringLiteral("神魔异事录修改成功！"))});
     EXPECT_EQ(fs::file_size(fame), 1002u);
     {
-        files::testing::ScopedFailure failure(files::testing::Op::Write);
+        const auto before = readFileBytes(fame);
+        files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
         EXPECT_EQ(press(main->cmdMon), std::vector{error(QStringLiteral(
-                                        "写入Fame.dat文件失败！该文件可能只有一部分被修改，请确认游戏目录可以写入后再试一次。"))});
-        EXPECT_EQ(fs::file_size(fame), 1002u) << "an existing file is kept";
+                                        "写入Fame.dat文件失败！该文件保持原样，请确认游戏目录可以写入后再试一次。"))});
+        EXPECT_EQ(readFileBytes(fame), before) << "an existing file is kept as it was";
     }
 
     checkFolder(QString::fromStdString((dir.path() / "gone").string()));

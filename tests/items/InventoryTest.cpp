@@ -259,7 +259,7 @@ TEST_F(PickWrite, ReportsOpenAndWriteFailures) {
         EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::CannotOpen);
     }
     {
-        files::testing::ScopedFailure failure(files::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
         EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::WriteFailed);
     }
     EXPECT_EQ(readFileBytes(savePath()), save.data());

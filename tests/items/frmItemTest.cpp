@@ -302,7 +302,7 @@ TEST_F(ItemWindow, AFailedWriteKeepsTheWindowAndItsPicks) {
         QTest::mouseClick(w->cmdSubmit, Qt::LeftButton);
     }
     {
-        files::testing::ScopedFailure failure(files::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
         QTest::mouseClick(w->cmdSubmit, Qt::LeftButton);
     }
     flushDeletes();

@@ -352,11 +352,19 @@ TEST(AttributeWritePlan, AppliedToTheFileChangesOnlyTheRecordsPlaces) {
 
     // A write that fails stops the rest.
     const auto before = readFileBytes(path);
-    {
-        files::testing::ScopedFailure failure(files::testing::Op::Write);
-        EXPECT_EQ(applyWrites(*file, plan.writes), PatchResult::WriteFailed);
-        EXPECT_EQ(readFileBytes(path), before);
+    // Each of the record's writes refused in turn, until a run has none left
+    // to refuse: whatever went before it is undone.
+    int refused = 0;
+    for (int write = files::testing::kFirstValueWrite;; ++write) {
+        files::testing::ScopedFailure failure(files::testing::Op::Write, write);
+        const PatchResult result = applyWrites(*file, plan.writes);
+        if (result == PatchResult::Written) break;
+        EXPECT_EQ(result, PatchResult::WriteFailed) << write;
+        EXPECT_EQ(readFileBytes(path), before) << write;
+        ++refused;
     }
+    EXPECT_GE(refused, 2) << "the record's places lie apart";
+    writeFileBytes(path, before);
     // A save that shrank after it was read, so that its last places are gone: nothing is written.
     const std::vector<std::uint8_t> cut(before.begin(), before.begin() + 60021);
     writeFileBytes(path, cut);

@@ -143,7 +143,8 @@ TEST_F(NameChange, NoProtagonistOrAFailedWriteChangesNothing) {
     SaveBuilder save(kLength);
     save.noise(6).signature(kBlock, kNameBlock);
     for (int k : {-1, 4}) EXPECT_EQ(run(save, kLength, k, 0, NameResult::NoProtagonist), save.data()) << k;
-    files::testing::ScopedFailure failure(files::testing::Op::Write);
+    // The name's two halves lie side by side and go in one write.
+    files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
     EXPECT_EQ(run(save, kLength, 1, 3, NameResult::WriteFailed), save.data());
 }
 

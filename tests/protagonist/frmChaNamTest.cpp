@@ -167,7 +167,7 @@ TEST_F(NameChanger, AFailedWriteIsReportedAndTheWindowStays) {
     choose(original);
     open(0);
     {
-        files::testing::ScopedFailure failure(files::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
         const auto shown = submit();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].icon, Dialogs::Icon::Error);

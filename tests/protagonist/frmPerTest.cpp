@@ -404,7 +404,7 @@ TEST_F(AttributeEditor, AFailedWriteIsReportedAndTheWindowStays) {
     load(heroSave());
     retype(w->txtExp, "50000");
     {
-        files::testing::ScopedFailure failure(files::testing::Op::Write);
+        files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
         const auto shown = submit();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].icon, Dialogs::Icon::Error);

@@ -51,7 +51,8 @@ TEST_F(Compendium, FindsTheFileWhateverItsLetterCase) {
     old.writeTo(dir.path() / "FAME.DAT");
     ASSERT_EQ(fillCompendium(selection), CompendiumResult::Filled);
     EXPECT_EQ(readFileBytes(dir.path() / "FAME.DAT"), filled(old.data()));
-    EXPECT_EQ(entriesIn(dir.path()), 1u) << "no second file beside it";
+    EXPECT_EQ(entriesIn(dir.path()), 2u) << "no second file beside it, only the backup folder";
+    EXPECT_EQ(entriesIn(dir.path() / "Back-Up"), 0u) << "no journal left";
 }
 
 TEST_F(Compendium, ReportsAFolderThatIsGoneOrAFailedWrite) {
@@ -59,8 +60,8 @@ TEST_F(Compendium, ReportsAFolderThatIsGoneOrAFailedWrite) {
     EXPECT_EQ(fillCompendium(gone), CompendiumResult::CannotOpen);
 
     SaveBuilder(2000, 0xAB).writeTo(fame);
-    files::testing::ScopedFailure failure(files::testing::Op::Write);
-    EXPECT_EQ(fillCompendium(selection), CompendiumResult::WriteFailed);
+    files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
+    EXPECT_EQ(fillCompendium(selection), CompendiumResult::WriteFailed) << "the entries' write refused, then undone";
     EXPECT_EQ(readFileBytes(fame), SaveBuilder(2000, 0xAB).data());
 }
 

@@ -131,7 +131,7 @@ TEST_F(MoneyFile, MoneyBytesPastTheEndAreNotReadOrWritten) {
 TEST_F(MoneyFile, AFailedWriteIsReported) {
     SaveBuilder save(62000);
     choose(save.moneyBlock(57000, 200));
-    files::testing::ScopedFailure failure(files::testing::Op::Write);
+    files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
     EXPECT_EQ(runMoneyCommand(selection, "9"), MoneyResult::WriteFailed);
     EXPECT_EQ(readFileBytes(game.savePath(3)), save.data());
 }

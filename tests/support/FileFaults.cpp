@@ -1,6 +1,7 @@
 #include "FileFaults.h"
 
 #include <array>
+#include <cstdlib>
 #include <atomic>
 #include <cstddef>
 #include <deque>
@@ -14,7 +15,7 @@
 namespace files::testing {
 namespace {
 
-constexpr std::size_t kOps = static_cast<std::size_t>(Op::List) + 1;
+constexpr std::size_t kOps = static_cast<std::size_t>(Op::Lock) + 1;
 
 // Set as the file layer's hook the first time a test asks for a failure or
 // names, and taken out again before it goes at exit.
@@ -23,7 +24,15 @@ public:
     Faults() { setFileHook(this); }
     ~Faults() { setFileHook(nullptr); }
 
-    bool fails(Op op) override { return failures[static_cast<std::size_t>(op)] > 0; }
+    bool fails(Op op) override {
+        const auto i = static_cast<std::size_t>(op);
+        if (counting) {
+            ++counted[i];
+            if (++steps == stopAt) std::_Exit(kStoppedAtStep);
+        }
+        if (failures[i] > 0) return true;
+        return occurrence[i] > 0 && ++seen[i] == occurrence[i];
+    }
 
     std::optional<std::string> temporaryName() override {
         if (names.empty()) return std::nullopt;
@@ -35,6 +44,12 @@ public:
     // Counts, so failures of one operation may nest; atomic, as the file
     // layer may ask from another thread.
     std::array<std::atomic<int>, kOps> failures{};
+    std::array<std::atomic<int>, kOps> occurrence{};
+    std::array<std::atomic<int>, kOps> seen{};
+    std::array<std::atomic<int>, kOps> counted{};
+    std::atomic<bool> counting{false};
+    std::atomic<int> steps{0};
+    std::atomic<int> stopAt{0};
     std::deque<std::string> names;
 };
 
@@ -45,8 +60,30 @@ Faults& faults() {
 
 }  // namespace
 
-ScopedFailure::ScopedFailure(Op op) : op_(op) { ++faults().failures[static_cast<std::size_t>(op)]; }
-ScopedFailure::~ScopedFailure() { --faults().failures[static_cast<std::size_t>(op_)]; }
+ScopedFailure::ScopedFailure(Op op) : op_(op), every_(true) { ++faults().failures[static_cast<std::size_t>(op)]; }
+ScopedFailure::ScopedFailure(Op op, int occurrence) : op_(op), every_(false) {
+    const auto i = static_cast<std::size_t>(op);
+    faults().seen[i] = 0;
+    faults().occurrence[i] = occurrence;
+}
+ScopedFailure::~ScopedFailure() {
+    const auto i = static_cast<std::size_t>(op_);
+    if (every_) --faults().failures[i];
+    else faults().occurrence[i] = 0;
+}
+
+ScopedSteps::ScopedSteps(int stopAt) {
+    faults().steps = 0;
+    for (auto& n : faults().counted) n = 0;
+    faults().stopAt = stopAt;
+    faults().counting = true;
+}
+ScopedSteps::~ScopedSteps() {
+    faults().counting = false;
+    faults().stopAt = 0;
+}
+int ScopedSteps::taken() const { return faults().steps; }
+int ScopedSteps::taken(Op op) const { return faults().counted[static_cast<std::size_t>(op)]; }
 bool failing(Op op) { return faults().fails(op); }
 
 ScopedTemporaryNames::ScopedTemporaryNames(std::vector<std::string> names) {

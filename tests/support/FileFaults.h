@@ -18,14 +18,36 @@ using Op = FileOp;
 
 class ScopedFailure {
 public:
+    // Every occurrence of `op` fails while this lives.
     explicit ScopedFailure(Op op);
+    // Only the `occurrence`-th (1 for the first) from now on fails.
+    ScopedFailure(Op op, int occurrence);
     ~ScopedFailure();
     ScopedFailure(const ScopedFailure&) = delete;
     ScopedFailure& operator=(const ScopedFailure&) = delete;
 
 private:
     Op op_;
+    bool every_;
 };
+
+// Counts every operation the file layer asks about from now on; with a
+// step, the process ends (exit code kStoppedAtStep) when that one is asked,
+// before it is done, as a crash there would end it.
+class ScopedSteps {
+public:
+    explicit ScopedSteps(int stopAt = 0);
+    ~ScopedSteps();
+    ScopedSteps(const ScopedSteps&) = delete;
+    ScopedSteps& operator=(const ScopedSteps&) = delete;
+    [[nodiscard]] int taken() const;
+    // How many of them were `op`.
+    [[nodiscard]] int taken(Op op) const;
+};
+inline constexpr int kStoppedAtStep = 86;
+
+// A patch writes its journal first, in one write: its values' writes come after.
+inline constexpr int kFirstValueWrite = 2;
 
 [[nodiscard]] bool failing(Op op);
 

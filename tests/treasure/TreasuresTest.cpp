@@ -237,7 +237,7 @@ TEST_F(TreasureWriteTest, AFailedWriteIsReported) {
     auto file = SaveFile::open(path);
     ASSERT_TRUE(file);
     const TreasureRows rows = scanned(*file);
-    files::testing::ScopedFailure failure(files::testing::Op::Write);
+    files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
     const std::vector<std::size_t> chosen{0};
     EXPECT_EQ(writeMaxExp(*file, rows, chosen), TreasureWrite::WriteFailed);
     EXPECT_EQ(readFileBytes(path), save.data());

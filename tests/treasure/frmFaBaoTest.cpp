@@ -225,7 +225,7 @@ TEST_F(TreasureWindow, AFailedWriteIsReported) {
     const SaveBuilder save = treasureSave();
     ASSERT_TRUE(open(save));
     clickRow(0);
-    files::testing::ScopedFailure failure(files::testing::Op::Write);
+    files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
     EXPECT_FALSE(pressAndSeeItClose(w->cmdSubmit)) << "the window stays for another try";
     EXPECT_EQ(dialogs.messages(), std::vector{error(kWriteFailedText)});
     EXPECT_EQ(readFileBytes(game.savePath(3)), save.data());

@@ -1,0 +1,89 @@
+#pragma once
+// The rollback journal of an edit. Before the first value of an edit is
+// written, every place's old and new bytes go to Back-Up/<file name>.journal
+// and reach the disk; the journal goes once the values are on disk. A journal
+// found later means a run stopped between the two (killed, or the machine
+// went down), and its old bytes put the file back as it was.
+//
+// A journal rather than a patched copy renamed over the save: its cost is the
+// bytes changed, not the save's size, and the save stays the same file (the
+// game's open handle, hard links, its attributes and sparse extents, and the
+// editor windows that hold it open all keep seeing it).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "savefile/FileSystem.h"
+#include "savefile/SaveFile.h"
+#include "savefile/SaveSelection.h"
+
+struct JournalPlace {
+    std::int64_t offset = 0;
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;  // as long as before
+    bool operator==(const JournalPlace&) const = default;
+};
+
+struct Journal {
+    std::string target;      // the file's name, UTF-8, without its folder
+    std::int64_t size = 0;   // the file's size, which an edit never changes
+    std::vector<JournalPlace> places;
+    bool operator==(const Journal&) const = default;
+};
+
+[[nodiscard]] std::vector<std::uint8_t> encodeJournal(const Journal& journal);
+// Nothing for bytes that are not a whole journal: one cut short by a crash
+// while it was written, before any value was.
+[[nodiscard]] std::optional<Journal> decodeJournal(std::span<const std::uint8_t> bytes);
+
+// Back-Up/<name>.journal in the game folder, for a save in Save/ and for
+// Fame.dat beside it alike.
+[[nodiscard]] files::Path journalPathFor(const files::Path& target);
+
+// Creates the backup folder when missing, writes the journal as a new file and
+// makes it and its folder entry durable; on failure nothing is left.
+[[nodiscard]] bool writeJournal(const files::Path& path, const Journal& journal);
+[[nodiscard]] bool removeJournal(const files::Path& path);
+
+enum class Recovery {
+    None,        // no journal
+    Discarded,   // a torn journal, or one whose old bytes all stand: removed, nothing to put back
+    RolledBack,  // the old bytes are back and the journal is gone
+    Kept,        // the file was changed since (or is gone): nothing written, the journal stays
+    Failed,      // putting the old bytes back failed: the journal stays for the next try
+    Busy,        // another copy of the program holds the file
+};
+
+// Applies the journal left for `target`, which the caller has open and locked.
+[[nodiscard]] Recovery recoverJournal(SaveFile& target);
+
+// A save taken for a copy of it (the slot choice's backup) or for its
+// replacement (restore): locked, shared for a copy and exclusive for a
+// replacement, with a leftover journal applied first. No file when there is
+// none to open.
+struct SaveHold {
+    std::optional<SaveFile> file;
+    Recovery recovery = Recovery::None;
+    // Another copy holds it, or it may be half-written: copy nothing.
+    [[nodiscard]] bool refused() const { return recovery == Recovery::Busy || recovery == Recovery::Failed; }
+    // Lets go of the save just before it is replaced where no open file may
+    // be (Windows): the lock then covers all but the rename.
+    void releaseBeforeReplacing() {
+        if (!files::replacesOpenFiles()) file.reset();
+    }
+};
+enum class HoldFor { Copying, Replacing };
+[[nodiscard]] SaveHold holdSave(const files::Path& path, HoldFor purpose);
+
+// What the folder check found for one file.
+struct RecoveryNote {
+    std::string file;  // "3.sav", "Fame.dat"
+    Recovery outcome;
+    bool operator==(const RecoveryNote&) const = default;
+};
+// Every journal in the backup folder, applied; only those that did or left
+// something are listed.
+[[nodiscard]] std::vector<RecoveryNote> recoverUnfinishedEdits(const SaveSelection& selection);

@@ -1,0 +1,104 @@
+// What the player is told of an edit a stopped run left unfinished, and of a
+// save another copy of the program is writing.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "EditorFixture.h"
+#include "savefile/Journal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class UnfinishedEdit : public EditorFixture {
+protected:
+    const SaveBuilder original = SaveBuilder(62000).noise(9).moneyBlock(57000, 300);
+    // The old and the new bytes of two places, as a run stopped after the first wrote them.
+    [[nodiscard]] Journal journalFor(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        auto at = [&bytes](std::size_t offset, std::size_t length) {
+            return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                             bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+        };
+        return {name, static_cast<std::int64_t>(bytes.size()), {{100, at(100, 2), {0xAA, 0xBB}}, {900, at(900, 1), {0xCC}}}};
+    }
+    static std::vector<std::uint8_t> halfWritten(std::vector<std::uint8_t> bytes) {
+        bytes[100] = 0xAA, bytes[101] = 0xBB;
+        return bytes;
+    }
+};
+
+TEST_F(UnfinishedEdit, TheCheckUndoesItAndSaysSoOrLeavesAChangedFileAlone) {
+    const auto fame = SaveBuilder(1500, 0x07).data();
+    struct Case {
+        const char* what;
+        fs::path file;  // below the game folder
+        std::string name;
+        std::vector<std::uint8_t> old;
+        std::function<void(std::vector<std::uint8_t>&)> since;  // a change made after the run stopped
+        ShownMessage told;
+    };
+    const Case cases[] = {
+        {"a save", "Save/3.sav", "3.sav", original.data(), nullptr,
+         info(QStringLiteral("上次对存档3.sav的修改没有完成，已把它恢复为修改之前的样子。"))},
+        {"the compendium", "Fame.dat", "Fame.dat", fame, nullptr,
+         info(QStringLiteral("上次对Fame.dat的修改没有完成，已把它恢复为修改之前的样子。"))},
+        {"a save changed since", "Save/3.sav", "3.sav", original.data(), [](auto& b) { b[900] = 0x01; },
+         error(QStringLiteral("上次对存档3.sav的修改没有完成，而它此后又被改动过或已不在，没有作任何修改。"
+                              "那次修改记在Back-Up") +
+               QChar(paths::kSeparator) + QStringLiteral("3.sav.journal中，确认不再需要后可以删除它。"))},
+    };
+    showMain();
+    for (const Case& c : cases) {
+        const fs::path file = dir.path() / c.file;
+        const fs::path journal = dir.path() / "Back-Up" / (c.name + ".journal");
+        fs::create_directories(file.parent_path());
+        fs::create_directories(journal.parent_path());
+        auto left = halfWritten(c.old);
+        if (c.since) c.since(left);
+        writeFileBytes(file, left);
+        writeFileBytes(journal, encodeJournal(journalFor(c.name, c.old)));
+        dialogs.clear();
+        checkFolder();
+        EXPECT_EQ(dialogs.messages(), (std::vector{info(QStringLiteral("路径正确！")), c.told})) << c.what;
+        EXPECT_EQ(readFileBytes(file), c.since ? left : c.old) << c.what;
+        EXPECT_EQ(fs::exists(journal), c.since != nullptr) << c.what;
+        fs::remove(journal);
+    }
+}
+
+TEST_F(UnfinishedEdit, AnEditLeftOverIsUndoneBeforeTheNextWriteWhichWritesNothing) {
+    game.slot(3, original);
+    showMain();
+    checkFolder();
+    pickEntry(main->combNum, 0);
+    // Left by a copy that stopped after the check.
+    writeFileBytes(game.savePath(3), halfWritten(original.data()));
+    writeFileBytes(dir.path() / "Back-Up" / "3.sav.journal", encodeJournal(journalFor("3.sav", original.data())));
+    dialogs.clear();
+    retype(main->txtMoney, QStringLiteral("500"));
+    QTest::mouseClick(main->cmdMoney, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral(
+                                      "上次对存档的修改没有完成，已把存档恢复为修改之前的样子，这次没有作任何修改。请再试一次。"))});
+    EXPECT_EQ(readFileBytes(game.savePath(3)), original.data());
+}
+
+TEST_F(UnfinishedEdit, ASaveAnotherCopyIsWritingIsNotWrittenAndTheWindowSaysWhy) {
+    game.slot(3, original);
+    showMain();
+    checkFolder();
+    pickEntry(main->combNum, 0);
+    auto other = files::File::openExisting(game.savePath(3));
+    ASSERT_TRUE(other && other->lockForWriting());
+    const QString busy = QStringLiteral("存档正被另一个程序修改，没有作任何修改，请稍后再试。");
+    dialogs.clear();
+    retype(main->txtMoney, QStringLiteral("500"));
+    QTest::mouseClick(main->cmdMoney, Qt::LeftButton);
+    QTest::mouseClick(main->cmdRecover, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), (std::vector{error(busy), error(busy)}));
+    EXPECT_EQ(readFileBytes(game.savePath(3)), original.data());
+}
+
+}  // namespace
