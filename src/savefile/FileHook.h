@@ -17,7 +17,7 @@ enum class FileOp {
     Open,    // any opening, of an existing file or a new one
     Write,
     Create,  // making a new file only
-    List,    // listing a folder's entries
+    List,    // listing a folder's entries: asked as it starts and again at each entry
 };
 
 class FileHook {

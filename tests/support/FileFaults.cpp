@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <cstddef>
 #include <deque>
 #include <iterator>
@@ -23,7 +25,14 @@ public:
     Faults() { setFileHook(this); }
     ~Faults() { setFileHook(nullptr); }
 
-    bool fails(Op op) override { return failures[static_cast<std::size_t>(op)] > 0; }
+    bool fails(Op op) override {
+        const auto i = static_cast<std::size_t>(op);
+        if (failures[i] == 0) return false;
+        // Uses still to pass, counted down by whichever thread asks.
+        for (int left = passes[i]; left > 0;)
+            if (passes[i].compare_exchange_weak(left, left - 1)) return false;
+        return true;
+    }
 
     std::optional<std::string> temporaryName() override {
         if (names.empty()) return std::nullopt;
@@ -35,6 +44,7 @@ public:
     // Counts, so failures of one operation may nest; atomic, as the file
     // layer may ask from another thread.
     std::array<std::atomic<int>, kOps> failures{};
+    std::array<std::atomic<int>, kOps> passes{};
     std::deque<std::string> names;
 };
 
@@ -45,8 +55,13 @@ Faults& faults() {
 
 }  // namespace
 
-ScopedFailure::ScopedFailure(Op op) : op_(op) { ++faults().failures[static_cast<std::size_t>(op)]; }
-ScopedFailure::~ScopedFailure() { --faults().failures[static_cast<std::size_t>(op_)]; }
+ScopedFailure::ScopedFailure(Op op, int passes) : op_(op) {
+    faults().passes[static_cast<std::size_t>(op)] = passes;
+    ++faults().failures[static_cast<std::size_t>(op)];
+}
+ScopedFailure::~ScopedFailure() {
+    if (--faults().failures[static_cast<std::size_t>(op_)] == 0) faults().passes[static_cast<std::size_t>(op_)] = 0;
+}
 bool failing(Op op) { return faults().fails(op); }
 
 ScopedTemporaryNames::ScopedTemporaryNames(std::vector<std::string> names) {
@@ -59,6 +74,8 @@ std::optional<Owner> ownerOf(const Path&) { return std::nullopt; }
 bool setOwner(const Path&, Owner) { return false; }
 bool makeFifo(const Path&) { return false; }
 bool privileged() { return false; }
+ScopedUnprivileged::ScopedUnprivileged(const Path& tree) : tree_(tree) {}
+ScopedUnprivileged::~ScopedUnprivileged() = default;
 #else
 std::optional<Owner> ownerOf(const Path& path) {
     struct stat st {};
@@ -70,6 +87,31 @@ bool setOwner(const Path& path, Owner owner) {
 }
 bool makeFifo(const Path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 bool privileged() { return ::geteuid() == 0; }
+
+namespace {
+constexpr uid_t kNobody = 65534;
+
+void ownTree(const Path& tree, uid_t user, gid_t group) {
+    std::error_code ec;
+    (void)::lchown(tree.c_str(), user, group);
+    for (auto it = std::filesystem::recursive_directory_iterator(tree, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        (void)::lchown(it->path().c_str(), user, group);
+}
+}  // namespace
+
+ScopedUnprivileged::ScopedUnprivileged(const Path& tree) : tree_(tree) {
+    if (!privileged()) return;
+    ownTree(tree_, kNobody, kNobody);
+    switched_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+    if (!switched_) std::abort();  // a test that thinks it is unprivileged must be
+}
+
+ScopedUnprivileged::~ScopedUnprivileged() {
+    if (!switched_) return;
+    if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
+    ownTree(tree_, 0, 0);
+}
 #endif
 
 }  // namespace files::testing

@@ -16,9 +16,11 @@ namespace files::testing {
 
 using Op = FileOp;
 
+// Fails `op` from its use number passes + 1 within the scope on: with
+// passes > 0 a listing fails halfway, as when its folder goes or the disk errs.
 class ScopedFailure {
 public:
-    explicit ScopedFailure(Op op);
+    explicit ScopedFailure(Op op, int passes = 0);
     ~ScopedFailure();
     ScopedFailure(const ScopedFailure&) = delete;
     ScopedFailure& operator=(const ScopedFailure&) = delete;
@@ -51,5 +53,20 @@ struct Owner {
 [[nodiscard]] bool makeFifo(const Path& path);
 // Whether the process passes every permission check (root on POSIX).
 [[nodiscard]] bool privileged();
+
+// Within the scope a privileged run acts as an ordinary user who owns `tree`
+// (given to that user for the while), so permission checks apply to it as to
+// a player; an unprivileged run is left as it is. POSIX only.
+class ScopedUnprivileged {
+public:
+    explicit ScopedUnprivileged(const Path& tree);
+    ~ScopedUnprivileged();
+    ScopedUnprivileged(const ScopedUnprivileged&) = delete;
+    ScopedUnprivileged& operator=(const ScopedUnprivileged&) = delete;
+
+private:
+    Path tree_;
+    bool switched_ = false;
+};
 
 }  // namespace files::testing
