@@ -47,8 +47,10 @@ run() {
   local seeds=()
   [ -d "$out/seeds/$name" ] && seeds=("$out/seeds/$name")
   # A hang is a finding too: an input may take 25 s at most.
+  local status=0
   "$target" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
-    -artifact_prefix="$out/findings/$name/" "$out/corpus/$name" "${seeds[@]}" >"$out/$name.log" 2>&1 || true
+    -artifact_prefix="$out/findings/$name/" "$out/corpus/$name" "${seeds[@]}" >"$out/$name.log" 2>&1 || status=$?
+  echo "$status" >"$out/$name.status"
 }
 
 report() {
@@ -60,7 +62,7 @@ report() {
     \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort)
   printf '%-15s %12s executions %8s exec/s  %-22s findings: %s\n' "$name" "${runs:-?}" "${rate:-?}" "${cov:-cov: ?}" \
     "$(if [ -n "$found" ]; then echo "$(wc -l <<<"$found") ($(tr '\n' ' ' <<<"$found"))"; else echo 0; fi)"
-  if [ -n "$found" ] || [ -z "$runs" ]; then
+  if [ -n "$found" ] || [ -z "$runs" ] || [ "$(cat "$out/$name.status")" != 0 ]; then
     tail -n 30 "$log"
     return 1
   fi
