@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +28,19 @@ inline std::filesystem::path scratchFolder() {
 
 inline std::string freshName(const std::string& stem) { return stem + "-" + std::to_string(std::random_device{}()); }
 
+// Where `a` and `b` first differ, counted in whole pages. By pages and with
+// memcmp: a loop over bytes would be checked and traced byte by byte.
+inline std::size_t samePages(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
+    constexpr std::size_t kPage = 4096;
+    std::size_t same = 0;
+    while (same + kPage <= length && std::memcmp(a + same, b + same, kPage) == 0) same += kPage;
+    return same;
+}
+
 // One file rewritten for every input through one handle kept for the run:
 // opening, truncating to nothing and filling the file again for each input
-// cost more than the code under test. The file is removed with this.
+// cost more than the code under test, and every system call counts. The file
+// is removed with this.
 class Scratch {
 public:
     explicit Scratch(std::filesystem::path path) : path_(std::move(path)) { reopen(); }
@@ -43,31 +54,23 @@ public:
 
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
-    // Only the pages that differ from what the file holds are written, so the
-    // prefix's pages stay as they are from one input to the next. By pages
-    // and with memcmp: a loop over bytes would be traced comparison by comparison.
+    // Only the pages from the first that differs from what the file holds are
+    // written, so the prefix's pages stay as they are from one input to the next.
     void write(const std::vector<std::uint8_t>& bytes) {
-        follow();
-        held_.resize(bytes.size());
-        const auto got = ::pread(fd_, held_.data(), held_.size(), 0);
-        if (got < 0) std::abort();
-        constexpr std::size_t kPage = 4096;
-        std::size_t same = 0;
-        while (same + kPage <= static_cast<std::size_t>(got) && std::memcmp(&held_[same], &bytes[same], kPage) == 0)
-            same += kPage;
+        const auto size = static_cast<std::size_t>(follow());
+        held_.resize(std::min(size, bytes.size()));
+        if (::pread(fd_, held_.data(), held_.size(), 0) != static_cast<ssize_t>(held_.size())) std::abort();
+        const std::size_t same = samePages(held_.data(), bytes.data(), held_.size());
         const auto rest = bytes.size() - same;
         if (rest > 0 && ::pwrite(fd_, bytes.data() + same, rest, static_cast<off_t>(same)) != static_cast<ssize_t>(rest))
             std::abort();
-        if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) std::abort();
+        if (size > bytes.size() && ::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) std::abort();
     }
 
     // The file's bytes, in a buffer kept for the run (valid until the next
     // call): a fresh one for each input would come from memory ASan holds back.
     const std::vector<std::uint8_t>& read() {
-        follow();
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) std::abort();
-        read_.resize(static_cast<std::size_t>(st.st_size));
+        read_.resize(static_cast<std::size_t>(follow()));
         if (::pread(fd_, read_.data(), read_.size(), 0) != static_cast<ssize_t>(read_.size())) std::abort();
         return read_;
     }
@@ -75,20 +78,26 @@ public:
 private:
     void reopen() {
         fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) std::abort();
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0) std::abort();
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
     }
-    // A write that replaces the file by a renamed copy leaves the handle on the old one.
-    void follow() {
-        struct stat atPath {}, held {};
-        if (::stat(path_.c_str(), &atPath) == 0 && ::fstat(fd_, &held) == 0 && atPath.st_ino == held.st_ino &&
-            atPath.st_dev == held.st_dev)
-            return;
+    // The file's size, after taking up the file at the path again if a write
+    // replaced it by a renamed copy, which leaves the handle on the old one.
+    off_t follow() {
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) return st.st_size;
         ::close(fd_);
         reopen();
+        if (::fstat(fd_, &st) != 0) std::abort();
+        return st.st_size;
     }
 
     std::filesystem::path path_;
     int fd_ = -1;
+    dev_t device_{};
+    ino_t inode_{};
     std::vector<std::uint8_t> held_;
     std::vector<std::uint8_t> read_;
 };
