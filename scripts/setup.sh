@@ -16,6 +16,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64  # the Windows build, its tests and smoke test under Wine
   desktop-file-utils appstream dpkg-dev file  # the desktop entry, metadata and Debian package checked
   zip                   # the portable Windows folder zipped (dpkg-dev above also unpacks Qt's source)
+  util-linux            # setpriv: the permission cases run as an unprivileged user
 )
 
 missing=()

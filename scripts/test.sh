@@ -48,6 +48,8 @@ build_and_test() {
 build_and_test default
 phase "typing into the real window"
 scripts/typing-check.sh
+phase "closing the real windows in any order"
+scripts/closing-check.sh
 
 # The presets use Ninja, which makes a custom command's output folder by
 # itself; CMake's default generator does not. Built once with Unix Makefiles

@@ -40,6 +40,7 @@ public:
         answers_.pop_front();
         return next;
     }
+    bool openFolder(const QString&) override { return false; }
 
 private:
     std::deque<QString> answers_;

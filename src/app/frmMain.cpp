@@ -72,6 +72,7 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
     connect(mnuUse, &QAction::triggered, this, &frmMain::mnuUse_Click);
     connect(mnuMenber, &QAction::triggered, this, &frmMain::mnuMenber_Click);
+    connect(mnuOpenBackup, &QAction::triggered, this, &frmMain::mnuOpenBackup_Click);
     kit::setCancelButton(this, cmdExit);
 
     combName->onChoiceChanged([session = session_](int choice) { session->nameChoice = choice; });
@@ -154,6 +155,12 @@ void frmMain::buildControls() {
     mnuUse->setObjectName(QStringLiteral("mnuUse"));
     mnuMenber = mnuHelp->addAction(QStringLiteral("制作成员"));
     mnuMenber->setObjectName(QStringLiteral("mnuMenber"));
+    // After the help menu, so Alt and Down still open that one first.
+    mnuBackup = menuBar()->addMenu(QStringLiteral("备份"));
+    mnuBackup->setObjectName(QStringLiteral("mnuBackup"));
+    mnuBackup->setAccessibleName(mnuBackup->title());
+    mnuOpenBackup = mnuBackup->addAction(QStringLiteral("打开备份目录"));
+    mnuOpenBackup->setObjectName(QStringLiteral("mnuOpenBackup"));
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -189,6 +196,13 @@ void frmMain::cmdTest_Click() {
         return;
     }
     tell({QStringLiteral("路径正确！"), Icon::Information});
+    if (const auto outside = foldersLeadingOutside(session_->selection); !outside.empty()) {
+        QStringList names;
+        for (const std::string& name : outside) names << kit::fromUtf8(name);
+        tell({names.join(QStringLiteral("、")) +
+              QStringLiteral("指向游戏目录之外。修改器只在游戏目录之中写入，不会在那里修改、备份或恢复存档："
+                             "请把它换成游戏目录中的普通文件夹。")});
+    }
     combNum->clear();
     combNum->withdraw();
     slots_ = listSlots(session_->selection);
@@ -201,6 +215,9 @@ void frmMain::combNum_Click(int index) {
     if (index < 0 || index >= static_cast<int>(slots_.size())) return;
     switch (chooseSlot(session_->selection, slots_[static_cast<std::size_t>(index)])) {
         case SlotChoice::BackedUp: break;
+        case SlotChoice::BackedUpOldLost:
+            tell({QStringLiteral("已备份该存档，但未能把原有的备份移入备份目录中的history目录，原有的备份已被替换。")});
+            break;
         case SlotChoice::SaveMissing: tell({QStringLiteral("未能找到该存档文件！"), Icon::Error}); break;
         case SlotChoice::BackupFailed:
             tell({QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入。"), Icon::Error});
@@ -298,4 +315,20 @@ void frmMain::mnuUse_Click() { dialogs_.showMessage(this, QStringLiteral("使用
 
 void frmMain::mnuMenber_Click() {
     dialogs_.showMessage(this, QStringLiteral("Quen剑三修改器制作成员介绍"), creditsText(), Icon::None);
+}
+
+void frmMain::mnuOpenBackup_Click() {
+    const SaveSelection& selection = session_->selection;
+    if (selection.GameFolder.empty()) {
+        tell({QStringLiteral("请先键入游戏目录并单击“检查”按钮。"), Icon::Information});
+        return;
+    }
+    const QString folder = kit::fromUtf8(files::utf8FromPath(paths::backupFolder(selection)));
+    if (!files::isFolder(paths::backupFolder(selection))) {
+        tell({QStringLiteral("还没有备份目录") + folder + QStringLiteral("：选择一个存档时修改器会建立它。"),
+              Icon::Information});
+        return;
+    }
+    if (!dialogs_.openFolder(folder))
+        tell({QStringLiteral("无法打开备份目录") + folder + QStringLiteral("，请在文件管理器中打开它。")});
 }

@@ -54,6 +54,8 @@ public:
     QMenu* mnuHelp;
     QAction* mnuUse;
     QAction* mnuMenber;
+    QMenu* mnuBackup;
+    QAction* mnuOpenBackup;
 
 private:
     void cmdTest_Click();
@@ -67,6 +69,7 @@ private:
     void cmdItem_Click();
     void mnuUse_Click();
     void mnuMenber_Click();
+    void mnuOpenBackup_Click();
 
     void buildControls();
     void setFocusOrder();

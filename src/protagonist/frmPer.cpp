@@ -44,6 +44,20 @@ protected:
     }
 };
 
+// An up-down control: its arrows, keys and wheel step it, and txtLevel beside
+// it shows the number. Text typed into it would be read by the spin box's own
+// parser, a second reading of typed numbers beside readWholeNumber, so none
+// is taken.
+class UpDown final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& input, int&) const override {
+        return input == textFromValue(value()) ? QValidator::Acceptable : QValidator::Invalid;
+    }
+};
+
 Report refusal(const NumberField& field) {
     return {QStringLiteral("%1应为%2至%3之间的整数！").arg(kit::fromUtf8(field.name)).arg(field.min).arg(field.max)};
 }
@@ -105,7 +119,7 @@ void frmPer::buildControls() {
     const QString level = labItem[0]->text();
     txtLevel = box("txtLevel", 0, level, kFieldLeft, kFieldWidth - kSpinnerWidth);
     txtLevel->setToolTip(QStringLiteral("等级最好往下改"));
-    UDLevel = new QSpinBox(this);
+    UDLevel = new UpDown(this);
     UDLevel->setObjectName(QStringLiteral("UDLevel"));
     UDLevel->setAccessibleName(level + QStringLiteral("（调节）"));
     UDLevel->setGeometry(twipsRect(kFieldLeft + kFieldWidth - kSpinnerWidth, rowTop(0), kSpinnerWidth, kRowHeight));

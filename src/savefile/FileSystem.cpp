@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -24,13 +25,60 @@ bool fail(Op op) {
     return hook && hook->fails(op);
 }
 
+// An absolute path without ".", ".." or a trailing separator, for comparing parts.
+Path plain(const Path& path) {
+    std::error_code ec;
+    Path p = std::filesystem::absolute(path, ec);
+    if (ec) p = path;
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+    return p;
+}
+
+bool startsWith(const Path& path, const Path& prefix) {
+    auto it = path.begin();
+    for (const Path& part : prefix) {
+        if (it == path.end() || !samePart(*it, part)) return false;
+        ++it;
+    }
+    return true;
+}
+
+// The game folders named by folder checks so far: as typed, which the real
+// check resolves as the system would, and plain, which tells the paths under
+// one. An editor opened on an earlier folder still writes under that one.
+struct Root {
+    Path typed;
+    Path plain;
+};
+std::mutex g_rootsMutex;
+std::vector<Root> g_roots;
+
+// Whether a write at `target` keeps inside every game folder whose path it
+// lies under. Its folder is resolved, not the entry itself: the openings
+// never follow a link at the last part.
+bool staysInGameFolder(const Path& target) {
+    const Path where = plain(target);
+    std::vector<Path> roots;
+    {
+        const std::lock_guard lock(g_rootsMutex);
+        for (const Root& root : g_roots)
+            if (startsWith(where, root.plain)) roots.push_back(root.typed);
+    }
+    const Path folder = target.has_parent_path() ? target.parent_path() : Path(".");
+    for (const Path& root : roots)
+        if (!liesBeneath(folder, root)) return false;
+    return true;
+}
+
 Opened openExistingRegular(const Path& path, Access access) {
     if (fail(Op::Open)) return {};
+    if (access == Access::ReadWrite && !staysInGameFolder(path)) return {};
     return openRegular(path, access);
 }
 
 Opened createExclusively(const Path& path) {
-    if (fail(Op::Open) || fail(Op::Create)) return {};
+    if (fail(Op::Open) || fail(Op::Create) || !staysInGameFolder(path)) return {};
     return createNew(path);
 }
 
@@ -171,16 +219,42 @@ std::optional<std::int64_t> fileSize(const Path& path) {
     return static_cast<std::int64_t>(size);
 }
 
+bool isFolder(const Path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
 bool createFolder(const Path& path) {
-    if (fail(Op::CreateFolder)) return false;
+    if (fail(Op::CreateFolder) || !staysInGameFolder(path)) return false;
     std::error_code ec;
     std::filesystem::create_directory(path, ec);
     return std::filesystem::is_directory(path, ec);
 }
 
 bool removeFile(const Path& path) {
+    if (!staysInGameFolder(path)) return false;
     std::error_code ec;
     return std::filesystem::remove(path, ec);
+}
+
+Move moveToNewName(const Path& from, const Path& to) {
+    if (fail(Op::Rename) || !staysInGameFolder(from) || !staysInGameFolder(to)) return Move::Failed;
+    return renameNoReplace(from, to);
+}
+
+void confineWritesBeneath(const Path& gameFolder) {
+    Root root{gameFolder, plain(gameFolder)};
+    // An empty path would hold every other.
+    if (root.typed.empty() || root.plain.empty()) return;
+    const std::lock_guard lock(g_rootsMutex);
+    const bool known = std::any_of(g_roots.begin(), g_roots.end(), [&](const Root& r) { return r.typed == root.typed; });
+    if (!known) g_roots.push_back(std::move(root));
+}
+
+bool liesBeneath(const Path& path, const Path& folder) {
+    const auto realFolder = realPath(folder);
+    const auto real = realPath(path);
+    return realFolder && real && startsWith(*real, *realFolder);
 }
 
 std::string foldAsciiCase(std::string_view name) {
@@ -196,6 +270,8 @@ std::optional<std::set<std::string>> foldedChildNames(const Path& dir) {
     for (const std::string& name : *names) folded.insert(foldAsciiCase(name));
     return folded;
 }
+
+std::optional<std::vector<std::string>> childNames(const Path& dir) { return entryNames(dir); }
 
 std::optional<Path> findChild(const Path& dir, std::string_view name) {
     const Path exact = dir / pathFromUtf8(name);

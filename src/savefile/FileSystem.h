@@ -32,9 +32,26 @@ using Path = std::filesystem::path;
 [[nodiscard]] bool isRegularFile(const Path& path);
 // Size of the regular file at the path (links not followed); nullopt when there is none.
 [[nodiscard]] std::optional<std::int64_t> fileSize(const Path& path);
+// True when a folder stands at the path, or a link to one.
+[[nodiscard]] bool isFolder(const Path& path);
 // Creates one folder with default permissions; true when it exists afterwards.
 [[nodiscard]] bool createFolder(const Path& path);
 bool removeFile(const Path& path);
+
+enum class Move { Moved, Taken, Failed };
+// Renames the entry at `from` to `to` on the same file system, never over
+// what already stands at `to` (Taken then, and nothing moves).
+[[nodiscard]] Move moveToNewName(const Path& from, const Path& to);
+
+// The folder check names the game folder. From then on, whatever this layer
+// opens for writing, creates, renames or removes at a path under that folder
+// must really lie in it with every link resolved: a Save or Back-Up that
+// leads elsewhere is refused, not written through. A game folder reached
+// through a link is fine, as its real place is compared.
+void confineWritesBeneath(const Path& gameFolder);
+// Whether the entry at `path`, every link in it resolved, is `folder` or lies
+// in it (resolved the same way); false when either cannot be resolved.
+[[nodiscard]] bool liesBeneath(const Path& path, const Path& folder);
 
 // The game's platform matches names without regard to letter case. Finds the
 // entry of `dir` called `name`: the exact letters first, then any entry whose
@@ -45,6 +62,8 @@ bool removeFile(const Path& path);
 // many names against one listing; nullopt when `dir` cannot be listed (it is
 // no folder, or one that may be searched but not read).
 [[nodiscard]] std::optional<std::set<std::string>> foldedChildNames(const Path& dir);
+// The names of the entries of `dir` as they are; nullopt when it cannot be listed.
+[[nodiscard]] std::optional<std::vector<std::string>> childNames(const Path& dir);
 [[nodiscard]] std::string foldAsciiCase(std::string_view name);
 // The existing entry found by findChild, or dir/name with exactly these
 // letters when there is none (the name to create).

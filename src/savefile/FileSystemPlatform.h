@@ -35,6 +35,12 @@ bool closeHandle(int fd);
 // there is none, the source file).
 bool adoptAttributes(int temporary, const Path& replaced, int source);
 bool renameOver(const Path& from, const Path& to);
+// Renames without replacing anything that stands at `to`.
+Move renameNoReplace(const Path& from, const Path& to);
+// The absolute path of the existing entry with every link resolved.
+std::optional<Path> realPath(const Path& path);
+// Whether two parts of a path name the same entry (letter case counts where the file system says).
+bool samePart(const Path& a, const Path& b);
 void syncFolder(const Path& folder);
 
 }  // namespace files::platform

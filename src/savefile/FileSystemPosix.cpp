@@ -1,5 +1,7 @@
 // The file layer on POSIX systems.
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +95,28 @@ bool adoptAttributes(int temporary, const Path& replaced, int source) {
 }
 
 bool renameOver(const Path& from, const Path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+Move renameNoReplace(const Path& from, const Path& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Move::Moved;
+    if (errno == EEXIST) return Move::Taken;
+    // Some file systems do not know the flag; the look below then stands in for it.
+    if (errno != EINVAL && errno != ENOSYS) return Move::Failed;
+#endif
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return Move::Taken;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? Move::Moved : Move::Failed;
+}
+
+std::optional<Path> realPath(const Path& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    Path real(resolved);
+    std::free(resolved);
+    return real;
+}
+
+bool samePart(const Path& a, const Path& b) { return a == b; }
 
 // The rename is durable only once the folder that records it is on disk.
 void syncFolder(const Path& folder) {

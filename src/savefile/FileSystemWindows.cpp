@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "savefile/FileSystemPlatform.h"
 
@@ -99,6 +100,35 @@ bool renameOver(const Path& from, const Path& to) {
         if (i == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) return false;
         Sleep(i);
     }
+}
+
+// Without MOVEFILE_REPLACE_EXISTING a name already taken is refused.
+Move renameNoReplace(const Path& from, const Path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return Move::Moved;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Move::Taken : Move::Failed;
+}
+
+// The handle follows links and junctions to the entry itself, whose final
+// name the system then gives.
+std::optional<Path> realPath(const Path& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    if (length >= name.size()) {
+        name.resize(length);
+        length = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(h);
+    if (length == 0 || length >= name.size()) return std::nullopt;
+    name.resize(length);
+    return Path(name);
+}
+
+bool samePart(const Path& a, const Path& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // MOVEFILE_WRITE_THROUGH has already made the new name durable.

@@ -21,6 +21,10 @@ files::Path backupPath(const SaveSelection& selection) {
     return backupFolder(selection) / files::pathFromUtf8(selection.SaveFileName);
 }
 
+files::Path historyFolder(const SaveSelection& selection) {
+    return backupFolder(selection) / files::pathFromUtf8(kHistoryFolder);
+}
+
 files::Path compendiumPath(const SaveSelection& selection) {
     return files::childPath(gameFolder(selection), kCompendium);
 }

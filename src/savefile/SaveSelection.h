@@ -25,6 +25,7 @@ inline constexpr char kSeparator = '/';
 
 inline constexpr std::string_view kSaveFolder = "Save";
 inline constexpr std::string_view kBackupFolder = "Back-Up";
+inline constexpr std::string_view kHistoryFolder = "history";  // inside the backup folder
 inline constexpr std::string_view kCompendium = "Fame.dat";
 
 [[nodiscard]] files::Path gameFolder(const SaveSelection& selection);
@@ -36,6 +37,8 @@ inline constexpr std::string_view kCompendium = "Fame.dat";
 // The backup folder and files take exactly these letters, found and created alike.
 [[nodiscard]] files::Path backupFolder(const SaveSelection& selection);
 [[nodiscard]] files::Path backupPath(const SaveSelection& selection);
+// Where backups go that a newer one of their slot has replaced.
+[[nodiscard]] files::Path historyFolder(const SaveSelection& selection);
 [[nodiscard]] files::Path compendiumPath(const SaveSelection& selection);
 
 }  // namespace paths

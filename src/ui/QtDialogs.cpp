@@ -1,5 +1,7 @@
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "ui/Dialogs.h"
 
@@ -19,3 +21,5 @@ QString QtDialogs::askText(QWidget* parent, const QString& title, const QString&
     const QString answer = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
     return ok ? answer : QString();
 }
+
+bool QtDialogs::openFolder(const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }

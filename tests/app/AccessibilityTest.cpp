@@ -288,4 +288,20 @@ TEST_F(EveryWindow, TheHelpMenuIsReachedWithTheKeyboard) {
     }
 }
 
+// Right from 帮助 is 备份, whose one item opens the backup folder.
+TEST_F(EveryWindow, TheBackupMenuIsReachedWithTheKeyboard) {
+    dialogs.clear();
+    QApplication::setActiveWindow(main.get());
+    main->txtPath->setFocus();
+    QTest::keyClick(main->txtPath, Qt::Key_Alt);
+    ASSERT_TRUE(main->menuBar()->hasFocus()) << "Alt does not reach the menu bar";
+    QTest::keyClick(main->menuBar(), Qt::Key_Right);
+    QTest::keyClick(main->menuBar(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->mnuBackup->isVisible(); }, 2000));
+    QTest::keyClick(main->mnuBackup, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.openedFolders().empty(); }, 2000));
+    EXPECT_EQ(dialogs.openedFolders(), std::vector{QString::fromStdString(files::utf8FromPath(dir.path() / "Back-Up"))});
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "FileFaults.h"
@@ -122,12 +123,16 @@ TEST_F(Slots, AFailedBackupKeepsTheOlderOne) {
     check();
     ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
     game.slot(3, second);
+    const auto history = dir.path() / "Back-Up" / "history";
     for (Op op : {Op::Open, Op::Create, Op::Copy, Op::Rename}) {
         ScopedFailure failure(op);
         EXPECT_EQ(chooseSlot(selection, 3), SlotChoice::BackupFailedOldKept) << static_cast<int>(op);
         EXPECT_EQ(selection.SaveLength, 300) << "the save is still recorded";
         EXPECT_EQ(readFileBytes(game.backupPath(3)), first.data());
-        EXPECT_EQ(entriesIn(dir.path() / "Back-Up"), 1u) << "no temporary file is left";
+        EXPECT_EQ(entriesIn(dir.path() / "Back-Up"), 1u + fs::exists(history)) << "no temporary file is left";
+        if (fs::exists(history)) {
+            EXPECT_EQ(entriesIn(history), 0u) << "the old backup went back to its place";
+        }
     }
 }
 
@@ -147,6 +152,234 @@ TEST_F(Slots, ABackupFolderThatCannotBeMadeIsReported) {
     ScopedFailure failure(Op::CreateFolder);
     EXPECT_EQ(chooseSlot(selection, 3), SlotChoice::BackupFailed);
     EXPECT_FALSE(fs::exists(dir.path() / "Back-Up"));
+}
+
+std::vector<fs::path> historyOf(const fs::path& game, int slot) {
+    std::vector<fs::path> found;
+    const auto history = game / "Back-Up" / "history";
+    if (!fs::is_directory(history)) return found;
+    for (const auto& entry : fs::directory_iterator(history)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(std::to_string(slot) + "-") && name.size() == std::to_string(slot).size() + 23)
+            found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(HistoryName, CarriesTheSlotAndTheUtcTimeAndSortsByIt) {
+    using namespace std::chrono;
+    const sys_seconds evening = sys_days{2026y / 12 / 16} + 22h + 30min + 15s;
+    struct Case {
+        int slot;
+        system_clock::time_point when;
+        int sequence;
+        const char* name;
+    };
+    const Case cases[] = {
+        {3, evening, 1, "3-20261216-223015-01.sav"},
+        {3, evening + 999ms, 2, "3-20261216-223015-02.sav"},
+        {3, evening, 99, "3-20261216-223015-99.sav"},
+        {3, evening + 1s, 1, "3-20261216-223016-01.sav"},
+        {3, sys_days{2026y / 12 / 17} - 1s, 1, "3-20261216-235959-01.sav"},
+        {3, sys_days{2027y / 1 / 1}, 1, "3-20270101-000000-01.sav"},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases) {
+        names.push_back(historyName(c.slot, c.when, c.sequence));
+        EXPECT_EQ(names.back(), c.name);
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "a file manager lists them oldest first";
+    EXPECT_EQ(historyName(0, evening, 7), "0-20261216-223015-07.sav");
+    EXPECT_EQ(historyName(98, evening, 7), "98-20261216-223015-07.sav");
+}
+
+TEST_F(Slots, ChoosingASlotAgainKeepsTheReplacedBackupUnlessItIsTheSame) {
+    // Two pieces of the comparison, and a difference in the second only.
+    SaveBuilder original(70000);
+    original.noise(5);
+    SaveBuilder lastByte = original, shorter(69999);
+    lastByte.u8(69999, static_cast<std::uint8_t>(original.data()[69999] ^ 1));
+    shorter.noise(5);
+    struct Case {
+        const char* edit;
+        const SaveBuilder& next;
+        bool kept;
+    };
+    const Case cases[] = {{"no change", original, false}, {"last byte", lastByte, true}, {"one byte shorter", shorter, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        fs::remove_all(dir.path() / "Back-Up");
+        game.slot(3, original);
+        check();
+        ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
+        game.slot(3, c.next);
+        const auto before = std::chrono::system_clock::now();
+        ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
+        const auto after = std::chrono::system_clock::now();
+        EXPECT_EQ(readFileBytes(game.backupPath(3)), c.next.data());
+        const auto kept = historyOf(dir.path(), 3);
+        ASSERT_EQ(kept.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(fs::exists(dir.path() / "Back-Up" / "history"), c.kept) << "the folder is made when first needed";
+        if (!c.kept) continue;
+        EXPECT_EQ(readFileBytes(kept[0]), original.data());
+        const std::string name = kept[0].filename().string();
+        EXPECT_GE(name, historyName(3, before, 1));
+        EXPECT_LE(name, historyName(3, after, 99));
+    }
+}
+
+TEST_F(Slots, TheHistoryKeepsTwentyPerSlotTheFirstAmongThem) {
+    const auto history = dir.path() / "Back-Up" / "history";
+    fs::create_directories(history);
+    // Another slot's copy and a file of the player's own are not counted and stay.
+    const SaveBuilder other(10, 0x77);
+    other.writeTo(history / "30-20000101-000000-01.sav");
+    other.writeTo(history / "3-mine.sav");
+    std::vector<SaveBuilder> saves;
+    for (int i = 0; i < kHistoryPerSlot + 6; ++i) saves.emplace_back(100, static_cast<std::uint8_t>(i + 1));
+    check();
+    for (const SaveBuilder& save : saves) {
+        game.slot(3, save);
+        ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
+    }
+    const auto kept = historyOf(dir.path(), 3);
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(kHistoryPerSlot));
+    EXPECT_EQ(readFileBytes(kept[0]), saves[0].data()) << "the oldest copy is never removed";
+    // The newest 19 follow it; the current backup holds the last save.
+    for (std::size_t i = 1; i < kept.size(); ++i)
+        EXPECT_EQ(readFileBytes(kept[i]), saves[saves.size() - kept.size() + i - 1].data()) << kept[i];
+    EXPECT_EQ(readFileBytes(game.backupPath(3)), saves.back().data());
+    EXPECT_EQ(readFileBytes(history / "30-20000101-000000-01.sav"), other.data());
+    EXPECT_EQ(readFileBytes(history / "3-mine.sav"), other.data());
+}
+
+TEST_F(Slots, AFailedHistoryStepNeverCostsTheBackup) {
+    const SaveBuilder old(200, 0x11), current(300, 0x22);
+    const auto history = dir.path() / "Back-Up" / "history";
+    struct Case {
+        const char* fault;
+        std::function<void()> plant;
+        std::optional<Op> failing;
+        SlotChoice choice;
+        bool newBackup;
+    };
+    const Case cases[] = {
+        {"history folder cannot be made", [] {}, Op::CreateFolder, SlotChoice::BackedUpOldLost, true},
+        {"a file named history", [&] { old.writeTo(history); }, std::nullopt, SlotChoice::BackedUpOldLost, true},
+        {"the move fails", [] {}, Op::Rename, SlotChoice::BackupFailedOldKept, false},
+        {"the new backup is not created", [] {}, Op::Create, SlotChoice::BackupFailedOldKept, false},
+        {"the new backup is not copied", [] {}, Op::Copy, SlotChoice::BackupFailedOldKept, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        fs::remove_all(dir.path() / "Back-Up");
+        game.slot(3, old);
+        check();
+        ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
+        game.slot(3, current);
+        c.plant();
+        {
+            std::optional<ScopedFailure> failure;
+            if (c.failing) failure.emplace(*c.failing);
+            EXPECT_EQ(chooseSlot(selection, 3), c.choice);
+        }
+        EXPECT_EQ(selection.SaveLength, 300);
+        EXPECT_EQ(readFileBytes(game.backupPath(3)), (c.newBackup ? current : old).data());
+        EXPECT_TRUE(historyOf(dir.path(), 3).empty());
+        if (fs::is_regular_file(history)) {
+            EXPECT_EQ(readFileBytes(history), old.data());
+        }
+        EXPECT_EQ(entriesIn(dir.path() / "Back-Up"), 1u + fs::exists(history)) << "no temporary file is left";
+    }
+}
+
+// Every entry under `folder`, links not followed: a link by its target, a
+// file by its size and a hash of its bytes (short enough to print).
+std::map<std::string, std::string> contentsOf(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        if (it->is_symlink())
+            found[name] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file()) {
+            const auto bytes = readFileBytes(it->path());
+            found[name] = std::to_string(bytes.size()) + " bytes, hash " +
+                          std::to_string(std::hash<std::string>{}(std::string(bytes.begin(), bytes.end())));
+        } else
+            found[name] = "folder";
+    }
+    return found;
+}
+
+TEST(GameFolderLinks, NoWriteLeavesTheGameFolder) {
+    SKIP_WITHOUT_POSIX_FILES();
+    const std::string historyShown = std::string("Back-Up") + paths::kSeparator + "history";
+    struct Case {
+        const char* level;
+        // Plants the link in `game` to a place in `outside`, which holds a save "3.sav" and a file "victim".
+        std::function<void(const fs::path& game, const fs::path& outside)> plant;
+        std::vector<std::string> warned;
+        SlotChoice first, again;
+        MoneyResult money;
+        RestoreResult restore;
+    };
+    const Case cases[] = {
+        {"the game folder itself", [](const fs::path&, const fs::path&) {}, {},
+         SlotChoice::BackedUp, SlotChoice::BackedUp, MoneyResult::Written, RestoreResult::Restored},
+        {"Save",
+         [](const fs::path& game, const fs::path& outside) {
+             fs::remove_all(game / "Save");
+             fs::create_directory_symlink(outside, game / "Save");
+         },
+         {"Save"}, SlotChoice::BackedUp, SlotChoice::BackedUp, MoneyResult::CannotOpen, RestoreResult::Failed},
+        {"Back-Up", [](const fs::path& game, const fs::path& outside) { fs::create_directory_symlink(outside, game / "Back-Up"); },
+         {"Back-Up"}, SlotChoice::BackupFailedOldKept, SlotChoice::BackupFailedOldKept, MoneyResult::Written,
+         RestoreResult::Restored},
+        {"history",
+         [](const fs::path& game, const fs::path& outside) {
+             fs::create_directory(game / "Back-Up");
+             fs::create_directory_symlink(outside, game / "Back-Up" / "history");
+         },
+         {historyShown}, SlotChoice::BackedUp, SlotChoice::BackedUpOldLost, MoneyResult::Written, RestoreResult::Restored},
+        {"a save",
+         [](const fs::path& game, const fs::path& outside) {
+             fs::remove(game / "Save" / "3.sav");
+             fs::create_symlink(outside / "victim", game / "Save" / "3.sav");
+         },
+         {}, SlotChoice::SaveMissing, SlotChoice::SaveMissing, MoneyResult::CannotOpen, RestoreResult::NoBackup},
+        {"a backup",
+         [](const fs::path& game, const fs::path& outside) {
+             fs::create_directory(game / "Back-Up");
+             fs::create_symlink(outside / "victim", game / "Back-Up" / "3.sav");
+         },
+         {}, SlotChoice::BackedUp, SlotChoice::BackedUp, MoneyResult::Written, RestoreResult::Restored},
+    };
+    SaveBuilder save(62000, 0x44);
+    save.moneyBlock(57000, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        TempDir place, outside;
+        // Reached through a link of its own, which is no reason to refuse anything.
+        const auto real = place.path() / "game";
+        const auto typed = place.path() / "游戏 目录";
+        GameFolderBuilder game(real);
+        game.slot(3, save);
+        fs::create_directory_symlink(real, typed);
+        save.writeTo(outside.path() / "3.sav");
+        SaveBuilder(100, 0x5A).writeTo(outside.path() / "victim");
+        c.plant(real, outside.path());
+        const auto untouched = contentsOf(outside.path());
+
+        SaveSelection selection;
+        ASSERT_TRUE(checkGameFolder(selection, files::utf8FromPath(typed)));
+        EXPECT_EQ(foldersLeadingOutside(selection), c.warned);
+        EXPECT_EQ(chooseSlot(selection, 3), c.first);
+        EXPECT_EQ(runMoneyCommand(selection, "99"), c.money);
+        EXPECT_EQ(chooseSlot(selection, 3), c.again);
+        EXPECT_EQ(restoreSlot(selection), c.restore);
+        EXPECT_EQ(contentsOf(outside.path()), untouched) << "nothing outside was created or changed";
+    }
 }
 
 TEST_F(Slots, RestoreBringsBackTheLastChoice) {

@@ -1,16 +1,20 @@
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
 #include "EditorFixture.h"
 #include "FileFaults.h"
+#include "SpecialFiles.h"
 
 namespace fs = std::filesystem;
 using Icon = Dialogs::Icon;
@@ -328,6 +332,77 @@ TEST_F(MainWindow, SlotChoiceReportsAMissingSaveAndAFailedBackup) {
         dialogs.clear();
         pickEntry(main->combNum, 0);
         EXPECT_EQ(dialogs.messages(), expected);
+    }
+}
+
+// The check names a folder that leads outside the game folder; the slot
+// choice then says that the backup it replaced could not be kept.
+TEST_F(MainWindow, AFolderLeadingOutsideIsNamedAndALostHistoryCopyReported) {
+    SKIP_WITHOUT_POSIX_FILES();
+    TempDir outside;
+    game.slot(3, SaveBuilder(100, 1));
+    fs::create_directory(dir.path() / "Back-Up");
+    fs::create_directory_symlink(outside.path(), dir.path() / "Back-Up" / "history");
+    checkFolder();
+    const QString shown = QStringLiteral("Back-Up") + QLatin1Char(paths::kSeparator) + QStringLiteral("history");
+    EXPECT_EQ(dialogs.messages(),
+              (std::vector{info(kPathOk),
+                           error(shown + QStringLiteral("指向游戏目录之外。修改器只在游戏目录之中写入，不会在那里修改、"
+                                                        "备份或恢复存档：请把它换成游戏目录中的普通文件夹。"))}));
+    dialogs.clear();
+    pickEntry(main->combNum, 0);
+    EXPECT_TRUE(dialogs.messages().empty());
+    game.slot(3, SaveBuilder(100, 2));
+    pickEntry(main->combNum, 0);
+    EXPECT_EQ(dialogs.messages(),
+              std::vector{error(QStringLiteral(
+                  "已备份该存档，但未能把原有的备份移入备份目录中的history目录，原有的备份已被替换。"))});
+    EXPECT_EQ(readFileBytes(game.backupPath(3)), SaveBuilder(100, 2).data());
+    EXPECT_EQ(entriesIn(outside.path()), 0u);
+}
+
+// The menu beside the help menu opens the backup folder in the file manager,
+// here the scripted dialogs, once there is one.
+TEST_F(MainWindow, TheBackupMenuOpensTheBackupFolder) {
+    QStringList titles;
+    for (QAction* menu : main->menuBar()->actions()) titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"帮助", "备份"}));
+    EXPECT_EQ(main->mnuBackup->actions(), QList<QAction*>{main->mnuOpenBackup});
+    EXPECT_EQ(main->mnuOpenBackup->text(), QStringLiteral("打开备份目录"));
+    // Announced by its title, in the menu bar and as the open menu.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(main->menuBar());
+    ASSERT_NE(bar, nullptr);
+    QStringList spoken;
+    for (int i = 0; i < bar->childCount(); ++i) spoken << bar->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(spoken, titles);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(main->mnuBackup);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->text(QAccessible::Name).startsWith(QStringLiteral("备份")));
+    ASSERT_EQ(menu->childCount(), 1);
+    EXPECT_TRUE(menu->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("打开备份目录")));
+
+    const QString folder = QString::fromStdString(files::utf8FromPath(dir.path() / "Back-Up"));
+    game.slot(3, SaveBuilder(100));
+    struct Step {
+        const char* when;
+        std::function<void()> before;
+        std::vector<ShownMessage> said;
+        bool opened;
+    };
+    const Step steps[] = {
+        {"before any check", [] {}, {info(QStringLiteral("请先键入游戏目录并单击“检查”按钮。"))}, false},
+        {"before any backup", [&] { checkFolder(); },
+         {info(QStringLiteral("还没有备份目录") + folder + QStringLiteral("：选择一个存档时修改器会建立它。"))}, false},
+        {"after a slot choice", [&] { pickEntry(main->combNum, 0); }, {}, true},
+        {"without a file manager", [&] { dialogs.fileManagerStarts(false); },
+         {error(QStringLiteral("无法打开备份目录") + folder + QStringLiteral("，请在文件管理器中打开它。"))}, true},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        dialogs.clear();
+        main->mnuOpenBackup->trigger();
+        EXPECT_EQ(dialogs.messages(), step.said) << step.when;
+        EXPECT_EQ(dialogs.openedFolders(), step.opened ? std::vector{folder} : std::vector<QString>{}) << step.when;
     }
 }
 

@@ -93,6 +93,44 @@ TEST(FindChild, PrefersTheExactNameThenTheLowestOtherCase) {
     EXPECT_EQ(files::findChild(dir.path() / "none", "Save"), std::nullopt);
 }
 
+// Whatever stands at the new name (a file, a folder, a link, even one that
+// leads nowhere) stays, and so does the entry that was to move.
+TEST(MoveToNewName, NeverReplacesWhatStandsThere) {
+    TempDir dir;
+    const auto from = dir.path() / "3.sav";
+    const SaveBuilder moved(10, 0x11), standing(20, 0x22);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+    };
+    const Case cases[] = {
+        {"file", [&](const fs::path& at) { standing.writeTo(at); }},
+        {"folder", [](const fs::path& at) { fs::create_directory(at); }},
+        {"link", [&](const fs::path& at) {
+             if (kPosix) fs::create_symlink(dir.path() / "elsewhere", at);
+             else standing.writeTo(at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        moved.writeTo(from);
+        const auto to = dir.path() / (std::string("taken by a ") + c.what);
+        c.plant(to);
+        const auto kind = fs::symlink_status(to).type();
+        EXPECT_EQ(files::moveToNewName(from, to), files::Move::Taken);
+        EXPECT_EQ(readFileBytes(from), moved.data());
+        EXPECT_EQ(fs::symlink_status(to).type(), kind);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+    const auto free = dir.path() / "剑 3-20261216-223015-01.sav";
+    EXPECT_EQ(files::moveToNewName(from, free), files::Move::Moved);
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(readFileBytes(free), moved.data());
+    ScopedFailure failure(Op::Rename);
+    EXPECT_EQ(files::moveToNewName(free, from), files::Move::Failed);
+    EXPECT_TRUE(fs::exists(free));
+}
+
 TEST(SaveFile, NeverCreatesTruncatesOrEnlarges) {
     TempDir dir;
     const auto path = dir.path() / "剑 3.sav";

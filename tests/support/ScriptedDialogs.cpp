@@ -17,6 +17,11 @@ QString ScriptedDialogs::askText(QWidget*, const QString&, const QString& prompt
     return next;
 }
 
+bool ScriptedDialogs::openFolder(const QString& folder) {
+    openedFolders_.push_back(folder);
+    return fileManagerStarts_;
+}
+
 std::vector<QString> ScriptedDialogs::takeTexts() {
     std::vector<QString> texts;
     for (const auto& m : messages_) texts.push_back(m.text);

@@ -20,18 +20,25 @@ class ScriptedDialogs final : public Dialogs {
 public:
     void showMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
     QString askText(QWidget* parent, const QString& title, const QString& prompt) override;
+    // Records the folder instead of starting a file manager.
+    bool openFolder(const QString& folder) override;
 
     void answer(const QString& text) { answers_.push_back(text); }
     [[nodiscard]] const std::vector<ShownMessage>& messages() const { return messages_; }
     [[nodiscard]] const std::vector<QString>& prompts() const { return prompts_; }
+    [[nodiscard]] const std::vector<QString>& openedFolders() const { return openedFolders_; }
+    // Whether openFolder reports a file manager started.
+    void fileManagerStarts(bool starts) { fileManagerStarts_ = starts; }
     // The texts of the messages shown so far, and forgets them.
     std::vector<QString> takeTexts();
-    void clear() { messages_.clear(); prompts_.clear(); }
+    void clear() { messages_.clear(); prompts_.clear(); openedFolders_.clear(); }
 
 private:
     std::deque<QString> answers_;
     std::vector<ShownMessage> messages_;
     std::vector<QString> prompts_;
+    std::vector<QString> openedFolders_;
+    bool fileManagerStarts_ = true;
 };
 
 // What every editor says when its write is refused or fails.
