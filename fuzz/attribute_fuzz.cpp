@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const WritePlan plan = planAttributeWrite(search.record, writeBack ? asRead(search, known) : typed(h + 16));
     if (writeBack && plan.refused) std::abort();  // what was read always fits its field
     const bool written = !plan.refused && applyWrites(*save, plan.writes) == PatchResult::Written;
-    const auto after = fuzzsave::read();
+    const auto& after = fuzzsave::read();
     if (after.size() != bytes.size()) std::abort();
     if (!written) {
         if (after != bytes) std::abort();

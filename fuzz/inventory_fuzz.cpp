@@ -10,12 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "FuzzSave.h"
 #include "items/Inventory.h"
 #include "items/ItemCatalogue.h"
 #include "savefile/SaveSelection.h"
@@ -33,7 +32,7 @@ struct Folder {
     SaveSelection selection;
     fs::path save;
     Folder() {
-        root = fs::temp_directory_path() / ("inventory-fuzz-" + std::to_string(std::random_device{}()));
+        root = fuzzsave::scratchFolder() / fuzzsave::freshName("inventory-fuzz");
         fs::create_directories(root / "Save");
         std::string folder = files::utf8FromPath(root);
         folder += paths::kSeparator;
@@ -46,18 +45,6 @@ struct Folder {
         fs::remove_all(root, ec);
     }
 };
-
-void writeAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::uint8_t> readAll(const fs::path& path) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(fs::file_size(path)));
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
 
 void splice(std::vector<std::uint8_t>& bytes, std::size_t at, const Signature& signature) {
     const std::vector<std::uint8_t> image = signatureBytes(signature);
@@ -122,6 +109,7 @@ Reference reference(const std::vector<std::uint8_t>& file, std::int32_t saveLeng
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 6 || size - 6 > kMaxBody) return 0;
     static Folder folder;
+    static fuzzsave::Scratch save(folder.save);
     // The first bytes choose the recorded length, where signatures are
     // spliced in, and the picks; the rest are the save's bytes.
     std::vector<std::uint8_t> file(kBodyAt, 0x5A);
@@ -129,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[2] & 1) splice(file, kBodyAt + data[3] * 4u, kMoneyBlock);
     if (data[2] & 2) splice(file, kBodyAt + data[3] * 4u + 296 + data[4] * 2u, kItemEnd);
     file.resize(std::max(file.size(), kBodyAt + 4));
-    writeAll(folder.save, file);
+    save.write(file);
     folder.selection.SaveLength = recordedLength(data[0], data[1], file.size());
 
     const InventoryList list = loadInventory(folder.selection);
-    if (readAll(folder.save) != file) std::abort();  // the load never writes
+    if (save.read() != file) std::abort();  // the load never writes
     if (list.rows.size() != list.names.size()) std::abort();
     const Reference expectedList = reference(file, folder.selection.SaveLength);
     if (list.status != expectedList.status || list.rows.size() != expectedList.rows.size()) std::abort();
@@ -166,11 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (data[2] & 4) {
         file.resize(file.size() - std::min<std::size_t>(file.size(), data[3]));
-        writeAll(folder.save, file);
+        save.write(file);
     }
     const PatchResult status = writePicks(folder.save, list.loaded, rows);
     if (!(data[2] & 4) && status != PatchResult::Written) std::abort();  // the save is as it was loaded
-    const std::vector<std::uint8_t> after = readAll(folder.save);
+    const std::vector<std::uint8_t>& after = save.read();
     if (after.size() != file.size()) std::abort();
     std::vector<std::uint8_t> expected = file;
     if (status == PatchResult::Written) {

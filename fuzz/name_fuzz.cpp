@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto save = SaveFile::open(fuzzsave::path());
     if (!save) std::abort();
     const NameResult result = changeSpecialName(*save, saveLength, protagonist, name);
-    const auto after = fuzzsave::read();
+    const auto& after = fuzzsave::read();
     if (after.size() != bytes.size()) std::abort();
 
     const std::int64_t block = firstBlock(bytes, saveLength);

@@ -7,16 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "FuzzSave.h"
 #include "savefile/SaveFile.h"
 #include "treasure/Treasures.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -62,25 +58,6 @@ Listed walkTheLongWay(const ByteWindow& bytes, std::int32_t saveLength) {
     return out;
 }
 
-// One file for the whole run, removed when the run ends.
-struct ScratchFile {
-    fs::path path = fs::temp_directory_path() / ("treasure_fuzz-" + std::to_string(std::random_device{}()) + ".sav");
-    ~ScratchFile() {
-        std::error_code ec;
-        fs::remove(path, ec);
-    }
-};
-
-const fs::path& scratchFile() {
-    static const ScratchFile file;
-    return file.path;
-}
-
-std::vector<std::uint8_t> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t v) {
     if (at + 2 > bytes.size()) return;
     bytes[at] = static_cast<std::uint8_t>(v);
@@ -107,9 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             put16(bytes, bytes.size() * (k + 1) / 5 + data[8 + k] % 7, static_cast<std::uint16_t>(929 + data[8 + k] % 29));
     }
 
-    std::ofstream(scratchFile(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), fileSize);
-    auto save = SaveFile::open(scratchFile());
+    fuzzsave::write(bytes);
+    auto save = SaveFile::open(fuzzsave::path());
     if (!save) std::abort();
 
     const TreasureScan scan = scanTreasures(*save, saveLength);
@@ -138,6 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const TreasureWrite written = writeMaxExp(*save, scan.rows, chosen);
     if (written != (fits ? TreasureWrite::Written : TreasureWrite::PlaceGone)) std::abort();
-    if (fileBytes(scratchFile()) != (fits ? after : bytes)) std::abort();
+    if (fuzzsave::read() != (fits ? after : bytes)) std::abort();
     return 0;
 }

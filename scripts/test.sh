@@ -20,32 +20,9 @@ phase layers
 scripts/check-layers.sh
 
 phase fuzz
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-# One target per core at a time: each runs on one thread.
-fuzz() {
-  local target=$1 name
-  name=$(basename "$target")
-  mkdir -p "build/fuzz/corpus/$name"
-  if ! "$target" -max_total_time="${FUZZ_SECONDS:-15}" "build/fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1; then
-    echo "$name failed:"
-    tail -n 40 "build/fuzz/$name.log"
-    return 1
-  fi
-  echo "$name: $(grep -E '^Done' "build/fuzz/$name.log")"
-}
-running=()
-failed=0
-for target in build/fuzz/fuzz/*_fuzz; do
-  if [ "${#running[@]}" -ge "$(nproc)" ]; then
-    wait "${running[0]}" || failed=1
-    running=("${running[@]:1}")
-  fi
-  fuzz "$target" &
-  running+=($!)
-done
-for pid in "${running[@]}"; do wait "$pid" || failed=1; done
-[ "$failed" = 0 ]
+# A short run of every target on the generated seeds; scripts/fuzz.sh with a
+# longer time is the campaign.
+scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
 phase windows core
 scripts/windows-check.sh
 phase windows program

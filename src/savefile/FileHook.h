@@ -18,7 +18,7 @@ enum class FileOp {
     Open,    // any opening, of an existing file or a new one
     Write,
     Create,  // making a new file only
-    List,    // listing a folder's entries
+    List,    // listing a folder's entries: asked as it starts and again at each entry
     Size,    // asking an open file its size
     Read,
     Sync,    // flushing a file or a folder to disk

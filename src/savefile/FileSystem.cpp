@@ -167,14 +167,28 @@ std::optional<Temporary> createTemporaryBeside(const Path& target) {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// A Windows name need not be valid UTF-16, and converting one that is not
+// throws; no name the program looks for is such a name, so it is passed over.
+std::optional<std::string> utf8Name(const Path& name) {
+    try {
+        return utf8FromPath(name);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
+// Every step reports through `ec`, never by a throw. A listing that fails
+// halfway (the folder removed, a disk error) is no listing, not a shorter one.
 std::optional<std::vector<std::string>> entryNames(const Path& dir) {
     if (fail(Op::List)) return std::nullopt;
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec);
     if (ec) return std::nullopt;
     std::vector<std::string> names;
-    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec))
-        names.push_back(utf8FromPath(it->path().filename()));
+    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (fail(Op::List)) return std::nullopt;
+        if (auto name = utf8Name(it->path().filename())) names.push_back(std::move(*name));
+    }
     if (ec) return std::nullopt;
     return names;
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 
+#include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
@@ -96,6 +97,29 @@ TEST_F(FolderInput, TypingCompletesFolderNamesOnly) {
     retype(w->txtPath, plainOf(dir.path() / "alpha") + QStringLiteral("/s"));
     EXPECT_EQ(offered(), (QStringList{"Save"}));
     EXPECT_EQ(w->txtPath->text(), plainOf(dir.path() / "alpha") + QStringLiteral("/s")) << "typing is not overwritten";
+}
+
+// A folder that cannot be listed (gone, a file, or one that may be searched
+// but not read) offers nothing; the listing thread goes on to the next folder.
+TEST_F(FolderInput, AFolderThatCannotBeListedOffersNothingAndTheNextOneIsListed) {
+    fs::create_directory(dir.path() / "beta");
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directories(locked / "alpha");
+    touch(dir.path() / "file");
+    fs::create_directory(dir.path() / "gone");
+    fs::remove(dir.path() / "gone");
+    std::error_code ec;
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::owner_exec, ec);
+    {
+        const files::testing::ScopedUnprivileged player(dir.path());  // else a privileged run reads any folder
+        for (const char* folder : {"locked", "gone", "file"}) {
+            SCOPED_TRACE(folder);
+            retype(w->txtPath, plainOf(dir.path() / folder) + QStringLiteral("/a"));
+            openOn(plainOf(dir.path()) + QStringLiteral("/b"), {"beta"});
+        }
+    }
+    fs::permissions(locked, fs::perms::owner_all, ec);
+    EXPECT_TRUE(dialogs.messages().empty());
 }
 
 TEST_F(FolderInput, TypingOnAfterTheListClosesKeepsEveryCharacter) {

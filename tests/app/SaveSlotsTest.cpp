@@ -435,24 +435,35 @@ TEST_F(Slots, RestoreReplacesASaveWhoseNameHasOtherLetters) {
     EXPECT_EQ(entriesIn(dir.path() / "Save"), 1u) << "no second save beside it";
 }
 
+// As it starts, or halfway through the folder's five entries (as when the
+// folder goes or the disk errs while it is read).
 TEST_F(Slots, AFolderThatCannotBeListedIsAskedNameByName) {
     for (int n : {98, 5, 0, 99}) game.slot(n, SaveBuilder(10));
     SaveBuilder(10).writeTo(dir.path() / "Save" / "7.sav.bak");
     check();
-    ScopedFailure failure(Op::List);
-    EXPECT_EQ(listSlots(selection), (std::vector<int>{0, 5, 98}));
-    EXPECT_EQ(chooseSlot(selection, 5), SlotChoice::BackedUp);
+    for (int passes : {0, 1, 3, 5}) {
+        SCOPED_TRACE(passes);
+        ScopedFailure failure(Op::List, files::testing::AfterPasses{passes});
+        std::vector<int> slots;
+        EXPECT_NO_THROW(slots = listSlots(selection));
+        EXPECT_EQ(slots, (std::vector<int>{0, 5, 98}));
+        EXPECT_EQ(chooseSlot(selection, 5), SlotChoice::BackedUp);
+    }
 }
 
 TEST_F(Slots, ASaveFolderThatMayBeSearchedButNotReadShowsItsSlots) {
     SKIP_WITHOUT_POSIX_FILES();
-    if (files::testing::privileged()) GTEST_SKIP() << "a privileged run lists any folder";
     for (int n : {98, 5, 0}) game.slot(n, SaveBuilder(10));
     check();
     const auto save = dir.path() / "Save";
     fs::permissions(save, fs::perms::owner_write | fs::perms::owner_exec);
-    const auto slots = listSlots(selection);
-    const auto chosen = chooseSlot(selection, 5);
+    std::vector<int> slots;
+    SlotChoice chosen{};
+    {
+        const files::testing::ScopedUnprivileged player(dir.path());  // else a privileged run reads any folder
+        EXPECT_NO_THROW(slots = listSlots(selection));
+        chosen = chooseSlot(selection, 5);
+    }
     fs::permissions(save, fs::perms::owner_all);
     EXPECT_EQ(slots, (std::vector<int>{0, 5, 98}));
     EXPECT_EQ(chosen, SlotChoice::BackedUp);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "FileFaults.h"
 #include "SaveBuilder.h"
@@ -13,8 +16,72 @@ namespace fs = std::filesystem;
 using files::testing::Op;
 using files::testing::ScopedFailure;
 using files::testing::ScopedTemporaryNames;
+using files::testing::ScopedUnprivileged;
 
 namespace {
+
+// A listing that cannot be had whole is an outcome, no listing: never a
+// throw, and never the names read so far passed off as the folder's.
+TEST(Listing, OneThatFailsHalfwayOrCannotStartIsNone) {
+    constexpr int kEntries = 10;  // the hook is asked as the listing starts and at each entry
+    struct Case {
+        const char* name;
+        int passes;  // uses of the listing that pass before it fails; -1: none fails
+        std::function<void(const fs::path& folder)> spoil;
+        bool posixOnly = false;
+        bool stillThere = true;  // the folder may still be searched name by name
+    };
+    const Case cases[] = {
+        {"whole", -1, nullptr},
+        {"fails as it starts", 0, nullptr},
+        {"fails at the first entry", 1, nullptr},
+        {"fails halfway", kEntries / 2, nullptr},
+        {"fails at the last entry", kEntries, nullptr},
+        {"removed", -1, [](const fs::path& f) { fs::remove_all(f); }, false, false},
+        {"a file in its place", -1,
+         [](const fs::path& f) {
+             fs::remove_all(f);
+             SaveBuilder(3).writeTo(f);
+         },
+         false, false},
+        {"searchable, not readable", -1,
+         [](const fs::path& f) { fs::permissions(f, fs::perms::owner_write | fs::perms::owner_exec); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.posixOnly && !kPosix) continue;
+        TempDir dir;
+        const fs::path folder = dir.path() / "Save";
+        fs::create_directory(folder);
+        for (int n = 0; n < kEntries; ++n) SaveBuilder(1).writeTo(folder / (std::to_string(n) + ".sav"));
+        if (c.spoil) c.spoil(folder);
+        std::optional<std::set<std::string>> names;
+        std::optional<fs::path> otherCase, exact;
+        {
+            const ScopedUnprivileged player(dir.path());  // else a privileged run reads any folder
+            std::optional<ScopedFailure> failure;
+            if (c.passes >= 0) failure.emplace(Op::List, files::testing::AfterPasses{c.passes});
+            EXPECT_NO_THROW(names = files::foldedChildNames(folder));
+            if (failure) failure.emplace(Op::List, files::testing::AfterPasses{c.passes});
+            EXPECT_NO_THROW(otherCase = files::findChild(folder, "3.SAV"));
+            EXPECT_NO_THROW(exact = files::findChild(folder, "3.sav"));
+        }
+        std::error_code ec;
+        fs::permissions(folder, fs::perms::owner_all, ec);
+        if (c.passes < 0 && !c.spoil) {
+            ASSERT_TRUE(names);
+            EXPECT_EQ(names->size(), static_cast<std::size_t>(kEntries));
+            EXPECT_TRUE(names->contains("3.sav"));
+            EXPECT_EQ(otherCase, folder / "3.sav");
+        } else {
+            EXPECT_EQ(names, std::nullopt);
+            if (dir.caseSensitive()) {
+                EXPECT_EQ(otherCase, std::nullopt);
+            }
+        }
+        EXPECT_EQ(exact, c.stillThere ? std::optional(folder / "3.sav") : std::nullopt) << "asked by its exact name";
+    }
+}
 
 TEST(FindChild, PrefersTheExactNameThenTheLowestOtherCase) {
     TempDir dir;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <cstddef>
 #include <deque>
 #include <iterator>
@@ -30,7 +32,12 @@ public:
             ++counted[i];
             if (++steps == stopAt) std::_Exit(kStoppedAtStep);
         }
-        if (failures[i] > 0) return true;
+        if (failures[i] > 0) {
+            // Uses still to pass, counted down by whichever thread asks.
+            for (int left = passes[i]; left > 0;)
+                if (passes[i].compare_exchange_weak(left, left - 1)) return false;
+            return true;
+        }
         return occurrence[i] > 0 && ++seen[i] == occurrence[i];
     }
 
@@ -50,6 +57,7 @@ public:
     std::atomic<bool> counting{false};
     std::atomic<int> steps{0};
     std::atomic<int> stopAt{0};
+    std::array<std::atomic<int>, kOps> passes{};
     std::deque<std::string> names;
 };
 
@@ -66,10 +74,17 @@ ScopedFailure::ScopedFailure(Op op, int occurrence) : op_(op), every_(false) {
     faults().seen[i] = 0;
     faults().occurrence[i] = occurrence;
 }
+ScopedFailure::ScopedFailure(Op op, AfterPasses after) : op_(op), every_(true) {
+    faults().passes[static_cast<std::size_t>(op)] = after.passes;
+    ++faults().failures[static_cast<std::size_t>(op)];
+}
 ScopedFailure::~ScopedFailure() {
     const auto i = static_cast<std::size_t>(op_);
-    if (every_) --faults().failures[i];
-    else faults().occurrence[i] = 0;
+    if (every_) {
+        if (--faults().failures[i] == 0) faults().passes[i] = 0;
+    } else {
+        faults().occurrence[i] = 0;
+    }
 }
 
 ScopedSteps::ScopedSteps(int stopAt) {
@@ -96,6 +111,8 @@ std::optional<Owner> ownerOf(const Path&) { return std::nullopt; }
 bool setOwner(const Path&, Owner) { return false; }
 bool makeFifo(const Path&) { return false; }
 bool privileged() { return false; }
+ScopedUnprivileged::ScopedUnprivileged(const Path& tree) : tree_(tree) {}
+ScopedUnprivileged::~ScopedUnprivileged() = default;
 #else
 std::optional<Owner> ownerOf(const Path& path) {
     struct stat st {};
@@ -107,6 +124,31 @@ bool setOwner(const Path& path, Owner owner) {
 }
 bool makeFifo(const Path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 bool privileged() { return ::geteuid() == 0; }
+
+namespace {
+constexpr uid_t kNobody = 65534;
+
+void ownTree(const Path& tree, uid_t user, gid_t group) {
+    std::error_code ec;
+    (void)::lchown(tree.c_str(), user, group);
+    for (auto it = std::filesystem::recursive_directory_iterator(tree, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        (void)::lchown(it->path().c_str(), user, group);
+}
+}  // namespace
+
+ScopedUnprivileged::ScopedUnprivileged(const Path& tree) : tree_(tree) {
+    if (!privileged()) return;
+    ownTree(tree_, kNobody, kNobody);
+    switched_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+    if (!switched_) std::abort();  // a test that thinks it is unprivileged must be
+}
+
+ScopedUnprivileged::~ScopedUnprivileged() {
+    if (!switched_) return;
+    if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
+    ownTree(tree_, 0, 0);
+}
 #endif
 
 }  // namespace files::testing

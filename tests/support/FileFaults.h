@@ -16,12 +16,22 @@ namespace files::testing {
 
 using Op = FileOp;
 
+// Uses of an operation that pass before it fails: with passes > 0 a listing
+// fails halfway, as when its folder goes or the disk errs.
+struct AfterPasses {
+    int passes;
+};
+
+// Makes `op` fail while it lives: every use, only its n-th, or every use
+// after some have passed.
 class ScopedFailure {
 public:
     // Every occurrence of `op` fails while this lives.
     explicit ScopedFailure(Op op);
     // Only the `occurrence`-th (1 for the first) from now on fails.
     ScopedFailure(Op op, int occurrence);
+    // The first `passes` uses of `op` from now on pass, and every later one fails.
+    ScopedFailure(Op op, AfterPasses after);
     ~ScopedFailure();
     ScopedFailure(const ScopedFailure&) = delete;
     ScopedFailure& operator=(const ScopedFailure&) = delete;
@@ -73,5 +83,20 @@ struct Owner {
 [[nodiscard]] bool makeFifo(const Path& path);
 // Whether the process passes every permission check (root on POSIX).
 [[nodiscard]] bool privileged();
+
+// Within the scope a privileged run acts as an ordinary user who owns `tree`
+// (given to that user for the while), so permission checks apply to it as to
+// a player; an unprivileged run is left as it is. POSIX only.
+class ScopedUnprivileged {
+public:
+    explicit ScopedUnprivileged(const Path& tree);
+    ~ScopedUnprivileged();
+    ScopedUnprivileged(const ScopedUnprivileged&) = delete;
+    ScopedUnprivileged& operator=(const ScopedUnprivileged&) = delete;
+
+private:
+    Path tree_;
+    bool switched_ = false;
+};
 
 }  // namespace files::testing
