@@ -72,7 +72,8 @@ TEST(Listing, OneThatFailsHalfwayOrCannotStartIsNone) {
             ASSERT_TRUE(names);
             EXPECT_EQ(names->size(), static_cast<std::size_t>(kEntries));
             EXPECT_TRUE(names->contains("3.sav"));
-            EXPECT_EQ(otherCase, folder / "3.sav");
+            // A file system that ignores case finds the name as asked.
+            EXPECT_EQ(otherCase, folder / (dir.caseSensitive() ? "3.sav" : "3.SAV"));
         } else {
             EXPECT_EQ(names, std::nullopt);
             if (dir.caseSensitive()) {
