@@ -89,6 +89,24 @@ private:
     std::int64_t base_ = 0, extra_ = 0, kept_ = 0;
 };
 
+// Runs `scan` on the save at `path`, opened afresh each time as a window
+// opens it, with its heap counted and its bytes per second.
+template <class Scan>
+void eachOpening(benchmark::State& state, const fs::path& path, Scan scan) {
+    HeapMeter meter(state);
+    for (auto _ : state) {
+        meter.begin();
+        auto save = SaveFile::open(path);
+        if (!save) {
+            state.SkipWithError("cannot open the save");
+            break;
+        }
+        scan(*save);
+        meter.end();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 // One save per size, with noise and its only money block at the end of the
 // window, so the scan walks every candidate.
 const fs::path& saveOf(std::int64_t size) {
@@ -126,50 +144,32 @@ void PageCacheFloor(benchmark::State& state) {
 }
 
 void ReadOnce(benchmark::State& state) {
-    const auto& path = saveOf(state.range(0));
-    HeapMeter meter(state);
-    for (auto _ : state) {
-        meter.begin();
-        auto save = SaveFile::open(path);
-        ByteWindow all = save->readWindow(0, state.range(0));
+    eachOpening(state, saveOf(state.range(0)), [&](const SaveFile& save) {
+        ByteWindow all = save.readWindow(0, state.range(0));
         benchmark::DoNotOptimize(all.bytes().data());
-        meter.end();
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    });
 }
 
 void MoneyScan(benchmark::State& state) {
-    const auto& path = saveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
-    HeapMeter meter(state);
-    for (auto _ : state) {
-        meter.begin();
-        auto save = SaveFile::open(path);
-        const ScanResult r = forwardScan(*save, length, kMoneyScan, kMoneyBlock);
+    eachOpening(state, saveOf(state.range(0)), [&](const SaveFile& save) {
+        const ScanResult r = forwardScan(save, length, kMoneyScan, kMoneyBlock);
         if (!r.found()) state.SkipWithError("no money block");
         benchmark::DoNotOptimize(r.offset);
-        meter.end();
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    });
 }
 
 // The same candidates tested one by one, as the format describes the scan.
 void MoneyScanEveryCandidate(benchmark::State& state) {
-    const auto& path = saveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
-    HeapMeter meter(state);
-    for (auto _ : state) {
-        meter.begin();
-        auto save = SaveFile::open(path);
+    eachOpening(state, saveOf(state.range(0)), [&](const SaveFile& save) {
         const std::int64_t last = kMoneyScan.last(length);
-        const ByteWindow bytes = readCandidates(*save, kMoneyScan.start, last, kMoneyBlock.size());
+        const ByteWindow bytes = readCandidates(save, kMoneyScan.start, last, kMoneyBlock.size());
         std::int64_t found = -1;
         for (std::int64_t o = kMoneyScan.start; o <= last && found < 0; ++o)
             if (CheckMoneyPos(bytes, o)) found = o;
         benchmark::DoNotOptimize(found);
-        meter.end();
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    });
 }
 
 // One save per size whose only stop value stands near offset 0, so the walk
@@ -214,36 +214,22 @@ const fs::path& inventorySaveOf(std::int64_t size, bool dense) {
 }
 
 void TreasureWalk(benchmark::State& state) {
-    const auto& path = treasureSaveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
-    HeapMeter meter(state);
-    for (auto _ : state) {
-        meter.begin();
-        auto save = SaveFile::open(path);
-        const auto scan = scanTreasures(*save, length);
+    eachOpening(state, treasureSaveOf(state.range(0)), [&](const SaveFile& save) {
+        const auto scan = scanTreasures(save, length);
         if (scan.status != TreasureScanStatus::Listed) state.SkipWithError("no stop value");
         benchmark::DoNotOptimize(scan.rows.size());
-        meter.end();
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    });
 }
 
+// The load as the window runs it: open, both searches, every entry.
 void itemLoad(benchmark::State& state, bool dense) {
-    const auto& path = inventorySaveOf(state.range(0), dense);
-    SaveSelection selection;
-    selection.GameFolder = files::utf8FromPath(path.parent_path()) + paths::kSeparator;
-    selection.SaveLength = static_cast<std::int32_t>(state.range(0));
-    HeapMeter meter(state);
-    for (auto _ : state) {
-        meter.begin();
-        // The load as the window runs it: open, both searches, every entry.
-        auto save = SaveFile::open(path);
-        const InventoryList list = scanInventory(*save, selection.SaveLength);
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    eachOpening(state, inventorySaveOf(state.range(0), dense), [&](const SaveFile& save) {
+        const InventoryList list = scanInventory(save, length);
         if (list.rows.empty()) state.SkipWithError("no entries listed");
         benchmark::DoNotOptimize(list.rows.data());
-        meter.end();
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    });
 }
 
 void ItemLoad(benchmark::State& state) { itemLoad(state, false); }
@@ -272,33 +258,21 @@ const fs::path& protagonistSaveOf(std::int64_t size) {
 }
 
 void AttributeRecordSearch(benchmark::State& state) {
-    const auto& path = protagonistSaveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
-    HeapMeter meter(state);
-    for (auto _ : state) {
-        meter.begin();
-        auto save = SaveFile::open(path);
-        const auto found = findAttributes(*save, length, kBenchKnown);
+    eachOpening(state, protagonistSaveOf(state.range(0)), [&](const SaveFile& save) {
+        const auto found = findAttributes(save, length, kBenchKnown);
         if (found.status != SearchStatus::Complete) state.SkipWithError("no attribute record");
         benchmark::DoNotOptimize(found.record.lStrPos);
-        meter.end();
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    });
 }
 
 void NameScan(benchmark::State& state) {
-    const auto& path = protagonistSaveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
-    HeapMeter meter(state);
-    for (auto _ : state) {
-        meter.begin();
-        auto save = SaveFile::open(path);
-        const ScanResult r = forwardScan(*save, length, kNameScan, kNameBlock);
+    eachOpening(state, protagonistSaveOf(state.range(0)), [&](const SaveFile& save) {
+        const ScanResult r = forwardScan(save, length, kNameScan, kNameBlock);
         if (!r.found()) state.SkipWithError("no name block");
         benchmark::DoNotOptimize(r.offset);
-        meter.end();
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    });
 }
 
 // The slot choice's backup: the save copied beside itself, flushed and renamed
@@ -319,18 +293,12 @@ void BackupCopy(benchmark::State& state) {
 
 // The money scan of the largest save at other chunk sizes: what kScanChunk is chosen by.
 void ScanChunk(benchmark::State& state) {
-    const auto& path = saveOf(state.range(0));
     const auto length = static_cast<std::int32_t>(state.range(0));
-    HeapMeter meter(state);
-    for (auto _ : state) {
-        meter.begin();
-        auto save = SaveFile::open(path);
-        const ScanResult r = forwardScan(*save, length, kMoneyScan, kMoneyBlock, state.range(1));
+    eachOpening(state, saveOf(state.range(0)), [&](const SaveFile& save) {
+        const ScanResult r = forwardScan(save, length, kMoneyScan, kMoneyBlock, state.range(1));
         if (!r.found()) state.SkipWithError("no money block");
         benchmark::DoNotOptimize(r.offset);
-        meter.end();
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    });
 }
 
 // What a small save's scans cost before any byte is read: the open, which
