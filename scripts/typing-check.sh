@@ -31,17 +31,8 @@ folder="$work/游戏/仙剑 目录"
 mkdir -p "$folder/Save"
 for sibling in "仙剑 备份" "仙境" "仙剑 目录 旧" "仙剑二" "仙人掌" "剑侠" "Save"; do mkdir "$work/游戏/$sibling"; done
 
-mkdir -p "$work/xdg" "$work/config" "$shots" && chmod 700 "$work/xdg"
-export XDG_RUNTIME_DIR=$work/xdg XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-unset QT_IM_MODULE XMODIFIERS
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e "$work/wm-ready" ] && break; sleep 0.1; done
-[ -e "$work/wm-ready" ] || fail "the window manager did not start"
+mkdir -p "$shots"
+source scripts/virtual-desktop.sh
 
 # xdotool types a character missing from the keymap by binding it to a spare
 # key for a moment; a program reading the keymap after the next rebinding
