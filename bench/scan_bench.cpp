@@ -6,6 +6,11 @@
 // result still holds at the end.
 #include <benchmark/benchmark.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -22,6 +27,7 @@
 #include "items/Inventory.h"
 #include "protagonist/Attributes.h"
 #include "protagonist/SpecialNames.h"
+#include "savefile/ByteSource.h"
 #include "savefile/FileSystem.h"
 #include "savefile/Money.h"
 #include "savefile/SaveFile.h"
@@ -74,6 +80,10 @@ public:
                                                           benchmark::Counter::kIs1024);
         state_.counters["Kept"] =
             benchmark::Counter(static_cast<double>(kept_), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+        // The scans' buffers kept for the next scan, outside ExtraPeak once
+        // the first scan has made them.
+        state_.counters["Pool"] = benchmark::Counter(static_cast<double>(scan_buffers::keptBytes()),
+                                                     benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
     }
     void begin() {
         base_ = heap::current.load();
@@ -291,6 +301,42 @@ void BackupCopy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+#ifndef _WIN32
+// What any durable replacement of a file by a copy costs, done as cat and
+// sync would do it: read through one reused 1 MiB buffer into a new file
+// beside the target, flush it, rename it over the target and flush the
+// folder. A copy has to write and flush, so this, not a read, is the floor
+// BackupCopy is held to.
+void CopyFloor(benchmark::State& state) {
+    const auto& path = saveOf(state.range(0));
+    const fs::path backup = fs::temp_directory_path() / ("copy-floor-" + std::to_string(state.range(0)) + ".sav");
+    const fs::path temporary = fs::path(backup) += ".new";
+    static std::vector<char> buffer(std::size_t{1} << 20);
+    for (auto _ : state) {
+        const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        bool ok = in >= 0 && out >= 0;
+        for (ssize_t n; ok && (n = ::read(in, buffer.data(), buffer.size())) > 0;)
+            ok = ::write(out, buffer.data(), static_cast<std::size_t>(n)) == n;
+        ok = ok && ::fsync(out) == 0;
+        if (in >= 0) ::close(in);
+        if (out >= 0) ::close(out);
+        ok = ok && ::rename(temporary.c_str(), backup.c_str()) == 0;
+        const int folder = ::open(backup.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = ok && folder >= 0 && ::fsync(folder) == 0;
+        if (folder >= 0) ::close(folder);
+        if (!ok) {
+            state.SkipWithError("no copy");
+            break;
+        }
+    }
+    std::error_code ec;
+    fs::remove(backup, ec);
+    fs::remove(temporary, ec);
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+#endif
+
 // The money scan of the largest save at other chunk sizes: what kScanChunk is chosen by.
 void ScanChunk(benchmark::State& state) {
     const auto length = static_cast<std::int32_t>(state.range(0));
@@ -343,6 +389,9 @@ BENCHMARK(ItemLoad)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ItemLoadDense)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AttributeRecordSearch)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NameScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+#ifndef _WIN32
+BENCHMARK(CopyFloor)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+#endif
 BENCHMARK(BackupCopy)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenSave)->Arg(k64KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SparseMoneyScan)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,9 @@
 // bytes stand side by side, or where a 16-bit value lies in a few ranges. The
 // bytes sit in the cache straight after each chunk's read, so testing them
 // this way keeps a scan close to the cost of the read itself. x86 takes the
-// widest vectors the processor has; elsewhere the bytes are tested one by one.
+// widest vectors the processor has (AVX2, else SSE2); elsewhere the bytes are
+// tested one by one. AVX-512 was tried: on the AMD EPYC the benchmarks run on
+// it tests pairs no faster than AVX2 and values slower.
 
 #include <bit>
 #include <cstddef>
@@ -84,6 +86,7 @@ bool pairsSse2(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_
 // Up to this many ranges are tested in vectors; more are tested one by one.
 inline constexpr std::size_t kVectorRanges = 4;
 
+
 #ifdef SAVEEDITOR_AVX2
 template <class Hit>
 __attribute__((target("avx2"))) bool valuesAvx2(const std::uint8_t* p, std::span<const ValueRange> ranges,
@@ -143,34 +146,80 @@ bool valuesSse2(const std::uint8_t* p, std::span<const ValueRange> ranges, std::
 
 }  // namespace detail
 
-// Calls hit(i) for each i in [0, n), ascending, where p[i] == a and
-// p[i + 1] == b, until hit answers true; p[n] must be readable. True when it did.
-template <class Hit>
-bool forEachPair(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b, Hit&& hit) {
-    std::size_t i = 0;
-#if defined(SAVEEDITOR_AVX2)
-    if (detail::haveAvx2() ? detail::pairsAvx2(p, n, a, b, i, hit) : detail::pairsSse2(p, n, a, b, i, hit))
-        return true;
-#elif defined(SAVEEDITOR_X86_VECTORS)
-    if (detail::pairsSse2(p, n, a, b, i, hit)) return true;
+// The instruction sets the searches can take, narrowest first.
+enum class Vectors { None, Sse2, Avx2 };
+
+// Whether this processor (and build) runs `vectors`.
+inline bool available(Vectors vectors) {
+    switch (vectors) {
+        case Vectors::None: return true;
+#if defined(SAVEEDITOR_X86_VECTORS)
+        case Vectors::Sse2: return true;
 #endif
+#if defined(SAVEEDITOR_AVX2)
+        case Vectors::Avx2: return detail::haveAvx2();
+#endif
+        default: return false;
+    }
+}
+
+// The widest this processor runs.
+inline Vectors widest() {
+    static const Vectors best = available(Vectors::Avx2) ? Vectors::Avx2
+                                : available(Vectors::Sse2) ? Vectors::Sse2
+                                                           : Vectors::None;
+    return best;
+}
+
+// Calls hit(i) for each i in [0, n), ascending, where p[i] == a and
+// p[i + 1] == b, until hit answers true; p[n] must be readable. True when it
+// did. `vectors` must be available.
+template <class Hit>
+bool forEachPair(Vectors vectors, const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b, Hit&& hit) {
+    std::size_t i = 0;
+    switch (vectors) {
+#if defined(SAVEEDITOR_AVX2)
+        case Vectors::Avx2:
+            if (detail::pairsAvx2(p, n, a, b, i, hit)) return true;
+            break;
+#endif
+#if defined(SAVEEDITOR_X86_VECTORS)
+        case Vectors::Sse2:
+            if (detail::pairsSse2(p, n, a, b, i, hit)) return true;
+            break;
+#endif
+        default: break;
+    }
     for (; i < n; ++i)
         if (p[i] == a && p[i + 1] == b && hit(i)) return true;
     return false;
 }
 
+template <class Hit>
+bool forEachPair(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b, Hit&& hit) {
+    return forEachPair(widest(), p, n, a, b, hit);
+}
+
 // Calls hit(i) for each i in [0, n), descending, where the 16-bit
 // little-endian value at p + i lies in one of `ranges`, until hit answers
-// true; p[n] must be readable. True when it did.
+// true; p[n] must be readable. True when it did. `vectors` must be available.
 template <class Hit>
-bool forEachValueDescending(const std::uint8_t* p, std::size_t n, std::span<const ValueRange> ranges, Hit&& hit) {
+bool forEachValueDescending(Vectors vectors, const std::uint8_t* p, std::size_t n, std::span<const ValueRange> ranges,
+                            Hit&& hit) {
     std::size_t i = n;
+    switch (vectors) {
 #if defined(SAVEEDITOR_AVX2)
-    if (detail::haveAvx2() ? detail::valuesAvx2(p, ranges, i, hit) : detail::valuesSse2(p, ranges, i, hit))
-        return true;
-#elif defined(SAVEEDITOR_X86_VECTORS)
-    if (detail::valuesSse2(p, ranges, i, hit)) return true;
+        case Vectors::Avx2:
+            if (detail::valuesAvx2(p, ranges, i, hit)) return true;
+            break;
 #endif
+#if defined(SAVEEDITOR_X86_VECTORS)
+        case Vectors::Sse2:
+            if (detail::valuesSse2(p, ranges, i, hit)) return true;
+            break;
+#endif
+        default: break;
+    }
     while (i-- > 0) {
         for (const ValueRange& r : ranges) {
             if (r.holds(p[i], p[i + 1])) {
@@ -180,6 +229,11 @@ bool forEachValueDescending(const std::uint8_t* p, std::size_t n, std::span<cons
         }
     }
     return false;
+}
+
+template <class Hit>
+bool forEachValueDescending(const std::uint8_t* p, std::size_t n, std::span<const ValueRange> ranges, Hit&& hit) {
+    return forEachValueDescending(widest(), p, n, ranges, hit);
 }
 
 }  // namespace bytesearch

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "savefile/ByteWindow.h"
 
@@ -46,10 +47,41 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
+// The buffers of finished scans, kept for the next: a fresh buffer's first
+// touch costs a page fault for every page, which on a virtual machine costs
+// more than reading the bytes into it. A few buffers of a scan's size at most
+// are kept, so what stays does not grow with the save either.
+namespace scan_buffers {
+inline constexpr std::size_t kKept = 2;
+inline constexpr std::size_t kLargestKept = std::size_t{1} << 20;
+inline thread_local std::vector<ByteWindow> spares;
+
+[[nodiscard]] inline ByteWindow take() {
+    if (spares.empty()) return {};
+    ByteWindow window = std::move(spares.back());
+    spares.pop_back();
+    return window;
+}
+inline void give(ByteWindow&& window) {
+    if (spares.size() < kKept && window.capacity() > 0 && window.capacity() <= kLargestKept)
+        spares.push_back(std::move(window));
+}
+// What the kept buffers hold, for the benchmark's count.
+[[nodiscard]] inline std::size_t keptBytes() {
+    std::size_t bytes = 0;
+    for (const ByteWindow& w : spares) bytes += w.capacity();
+    return bytes;
+}
+}  // namespace scan_buffers
+
 // Successive windows of a source in one buffer kept from read to read.
 class WindowReader {
 public:
-    explicit WindowReader(const ByteSource& source) : source_(source) {}
+    explicit WindowReader(const ByteSource& source) : source_(source), window_(scan_buffers::take()) {}
+    ~WindowReader() { scan_buffers::give(std::move(window_)); }
+    WindowReader(const WindowReader&) = delete;
+    WindowReader& operator=(const WindowReader&) = delete;
+
     // The bytes [first, first + length), clipped where the source ends; valid
     // until the next read.
     const ByteWindow& read(std::int64_t first, std::int64_t length) {

@@ -8,16 +8,31 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class ByteWindow {
 public:
     ByteWindow() = default;
-    ByteWindow(std::int64_t base, std::vector<std::uint8_t> bytes) : base_(base), bytes_(std::move(bytes)) {}
+    ByteWindow(std::int64_t base, std::vector<std::uint8_t> bytes)
+        : base_(base), held_(bytes.size()), bytes_(std::move(bytes)) {}
+    ByteWindow(const ByteWindow&) = default;
+    ByteWindow& operator=(const ByteWindow&) = default;
+    // A window moved from holds nothing.
+    ByteWindow(ByteWindow&& other) noexcept
+        : base_(other.base_), held_(std::exchange(other.held_, 0)), bytes_(std::move(other.bytes_)) {}
+    ByteWindow& operator=(ByteWindow&& other) noexcept {
+        base_ = other.base_;
+        held_ = std::exchange(other.held_, 0);
+        bytes_ = std::move(other.bytes_);
+        return *this;
+    }
 
     [[nodiscard]] std::int64_t base() const { return base_; }
-    [[nodiscard]] std::int64_t end() const { return base_ + static_cast<std::int64_t>(bytes_.size()); }
-    [[nodiscard]] std::span<const std::uint8_t> bytes() const { return bytes_; }
+    [[nodiscard]] std::int64_t end() const { return base_ + static_cast<std::int64_t>(held_); }
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const { return {bytes_.data(), held_}; }
+    // The bytes its buffer has room for without growing.
+    [[nodiscard]] std::size_t capacity() const { return bytes_.capacity(); }
 
     // True when [offset, offset + width) lies inside the held bytes.
     [[nodiscard]] bool holds(std::int64_t offset, std::int64_t width) const {
@@ -38,16 +53,20 @@ public:
 
     // Holds the `length` bytes or fewer that fill(data, length) puts in its
     // buffer and counts, from `base` on. The buffer is kept between fills, so
-    // a scan reading chunk after chunk allocates once.
+    // a scan reading chunk after chunk allocates once; a shorter fill keeps
+    // the buffer's length, so a longer one after it clears nothing again.
     template <class Fill>
     void refill(std::int64_t base, std::size_t length, Fill&& fill) {
-        if (length > bytes_.capacity()) {
-            // Let go of the old buffer first, and take no more than asked.
-            bytes_ = {};
-            bytes_.reserve(length);
+        held_ = 0;
+        if (length > bytes_.size()) {
+            if (length > bytes_.capacity()) {
+                // Let go of the old buffer first, and take no more than asked.
+                bytes_ = {};
+                bytes_.reserve(length);
+            }
+            bytes_.resize(length);
         }
-        bytes_.resize(length);
-        bytes_.resize(std::min(length, static_cast<std::size_t>(fill(bytes_.data(), length))));
+        held_ = std::min(length, static_cast<std::size_t>(fill(bytes_.data(), length)));
         base_ = base;
     }
 
@@ -58,5 +77,6 @@ public:
 
 private:
     std::int64_t base_ = 0;
+    std::size_t held_ = 0;  // bytes_ may be longer: what lies past held_ is no part of the window
     std::vector<std::uint8_t> bytes_;
 };

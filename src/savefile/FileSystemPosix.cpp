@@ -22,19 +22,25 @@ Why whyFailed(int error) {
 
 // A FIFO would block the opening and a device would never end, so the
 // opening does not wait and the kind is asked of the handle, not the name.
+// The handle keeps O_NONBLOCK: a regular file's reads and writes do not heed
+// it, and two fewer calls are a tenth of a small save's scan. Should a file
+// system heed it after all, the first read or write that would wait drops it.
 Opened checkRegular(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return {};
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return {};
-    }
     return {fd, static_cast<std::int64_t>(st.st_size), Why::Opened};
 }
+
+// True when the handle waits from now on.
+bool stopNotWaiting(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+bool retry(int fd) { return errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && stopNotWaiting(fd)); }
 
 }  // namespace
 
@@ -61,14 +67,14 @@ std::optional<std::int64_t> handleSize(int fd) {
 std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length) {
     for (;;) {
         const ssize_t got = ::pread(fd, to, static_cast<std::size_t>(length), static_cast<off_t>(offset));
-        if (got >= 0 || errno != EINTR) return got;
+        if (got >= 0 || !retry(fd)) return got;
     }
 }
 
 std::int64_t writeAt(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_t length) {
     for (;;) {
         const ssize_t put = ::pwrite(fd, from, static_cast<std::size_t>(length), static_cast<off_t>(offset));
-        if (put >= 0 || errno != EINTR) return put;
+        if (put >= 0 || !retry(fd)) return put;
     }
 }
 
