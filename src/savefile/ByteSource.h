@@ -9,7 +9,6 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "savefile/ByteWindow.h"
 
@@ -52,26 +51,12 @@ private:
 // more than reading the bytes into it. A few buffers of a scan's size at most
 // are kept, so what stays does not grow with the save either.
 namespace scan_buffers {
-inline constexpr std::size_t kKept = 2;
-inline constexpr std::size_t kLargestKept = std::size_t{1} << 20;
-inline thread_local std::vector<ByteWindow> spares;
-
-[[nodiscard]] inline ByteWindow take() {
-    if (spares.empty()) return {};
-    ByteWindow window = std::move(spares.back());
-    spares.pop_back();
-    return window;
-}
-inline void give(ByteWindow&& window) {
-    if (spares.size() < kKept && window.capacity() > 0 && window.capacity() <= kLargestKept)
-        spares.push_back(std::move(window));
-}
+// A buffer kept from an earlier scan on this thread, or an empty one.
+[[nodiscard]] ByteWindow take();
+// Keeps the buffer for the next scan, unless enough are kept or it is too large.
+void give(ByteWindow&& window);
 // What the kept buffers hold, for the benchmark's count.
-[[nodiscard]] inline std::size_t keptBytes() {
-    std::size_t bytes = 0;
-    for (const ByteWindow& w : spares) bytes += w.capacity();
-    return bytes;
-}
+[[nodiscard]] std::size_t keptBytes();
 }  // namespace scan_buffers
 
 // Successive windows of a source in one buffer kept from read to read.
