@@ -117,13 +117,29 @@ void eachOpening(benchmark::State& state, const fs::path& path, Scan scan) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// The benchmark's game folder, with its Save and Back-Up folders, made once.
+// Writes are confined beneath it as after the program's folder check, so
+// every opening for writing pays for the check of where its path leads.
+const fs::path& gameFolder() {
+    static const fs::path folder = [] {
+        const fs::path f = fs::temp_directory_path() / "scan-bench 剑三";
+        fs::create_directories(f / "Save");
+        fs::create_directories(f / "Back-Up");
+        files::confineWritesBeneath(f);
+        return f;
+    }();
+    return folder;
+}
+fs::path savesFolder() { return gameFolder() / "Save"; }
+fs::path backupFolder() { return gameFolder() / "Back-Up"; }
+
 // One save per size, with noise and its only money block at the end of the
 // window, so the scan walks every candidate.
 const fs::path& saveOf(std::int64_t size) {
     static std::map<std::int64_t, fs::path> made;
     auto& path = made[size];
     if (path.empty()) {
-        path = fs::temp_directory_path() / ("scan-bench-" + std::to_string(size) + ".sav");
+        path = savesFolder() / ("scan-bench-" + std::to_string(size) + ".sav");
         SaveBuilder save(static_cast<std::size_t>(size));
         save.noise(11).moneyBlock(kMoneyScan.last(static_cast<std::int32_t>(size)), 200);
         save.writeTo(path);
@@ -188,7 +204,7 @@ const fs::path& treasureSaveOf(std::int64_t size) {
     static std::map<std::int64_t, fs::path> made;
     auto& path = made[size];
     if (path.empty()) {
-        path = fs::temp_directory_path() / ("treasure-bench-" + std::to_string(size) + ".sav");
+        path = savesFolder() / ("treasure-bench-" + std::to_string(size) + ".sav");
         SaveBuilder save(static_cast<std::size_t>(size));
         save.noise(13);
         for (std::int64_t p = 0; p + 1 < size; ++p)
@@ -208,7 +224,7 @@ const fs::path& inventorySaveOf(std::int64_t size, bool dense) {
     static std::map<std::pair<std::int64_t, bool>, fs::path> made;
     auto& path = made[{size, dense}];
     if (path.empty()) {
-        path = fs::temp_directory_path() /
+        path = savesFolder() /
                ("inventory-bench-" + std::to_string(size) + (dense ? "-dense" : "") + ".sav");
         const std::int64_t last = kInventoryScan.last(static_cast<std::int32_t>(size));
         const std::int64_t first = kInventoryScan.start + kEntriesFrom;
@@ -254,7 +270,7 @@ const fs::path& protagonistSaveOf(std::int64_t size) {
     static std::map<std::int64_t, fs::path> made;
     auto& path = made[size];
     if (path.empty()) {
-        path = fs::temp_directory_path() / ("protagonist-bench-" + std::to_string(size) + ".sav");
+        path = savesFolder() / ("protagonist-bench-" + std::to_string(size) + ".sav");
         const auto length = static_cast<std::int32_t>(size);
         const std::int64_t block = kAttributeScan.last(length), e = block + 54 + 196;
         SaveBuilder save(static_cast<std::size_t>(size));
@@ -289,7 +305,7 @@ void NameScan(benchmark::State& state) {
 // over the previous copy.
 void BackupCopy(benchmark::State& state) {
     const auto& path = saveOf(state.range(0));
-    const fs::path backup = fs::temp_directory_path() / ("scan-bench-backup-" + std::to_string(state.range(0)) + ".sav");
+    const fs::path backup = backupFolder() / ("scan-bench-" + std::to_string(state.range(0)) + ".sav");
     HeapMeter meter(state);
     for (auto _ : state) {
         meter.begin();
@@ -309,7 +325,7 @@ void BackupCopy(benchmark::State& state) {
 // BackupCopy is held to.
 void CopyFloor(benchmark::State& state) {
     const auto& path = saveOf(state.range(0));
-    const fs::path backup = fs::temp_directory_path() / ("copy-floor-" + std::to_string(state.range(0)) + ".sav");
+    const fs::path backup = backupFolder() / ("copy-floor-" + std::to_string(state.range(0)) + ".sav");
     const fs::path temporary = fs::path(backup) += ".new";
     static std::vector<char> buffer(std::size_t{1} << 20);
     for (auto _ : state) {
@@ -361,7 +377,7 @@ void OpenSave(benchmark::State& state) {
 // A sparse save just past 2 GiB, the largest a recorded length reaches: the
 // money scan reads all 2 GiB of it and finds nothing.
 void SparseMoneyScan(benchmark::State& state) {
-    const fs::path path = fs::temp_directory_path() / "scan-bench-sparse.sav";
+    const fs::path path = savesFolder() / "scan-bench-sparse.sav";
     { std::ofstream(path, std::ios::binary); }
     fs::resize_file(path, (std::uintmax_t{1} << 31) + 1);
     HeapMeter meter(state);
