@@ -22,6 +22,15 @@ bool LoadedBytes::standIn(const SaveFile& save) const {
     });
 }
 
+bool LoadedBytes::standIn(const ByteSource& source) const {
+    if (incomplete_) return false;
+    WindowReader reader(source);
+    return std::ranges::all_of(runs_, [this, &reader](const Run& run) {
+        const ByteWindow& now = reader.read(run.offset, static_cast<std::int64_t>(run.length));
+        return now.matches(run.offset, std::span(bytes_).subspan(run.at, run.length));
+    });
+}
+
 namespace {
 
 std::vector<std::uint8_t> littleEndian(std::uint32_t value, int width) {
