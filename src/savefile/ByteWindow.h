@@ -51,9 +51,11 @@ public:
         base_ = base;
     }
 
+    // An empty pattern is not compared: the empty window's data() is null,
+    // which memcmp must not be given even for no bytes.
     [[nodiscard]] bool matches(std::int64_t offset, std::span<const std::uint8_t> pattern) const {
         return holds(offset, static_cast<std::int64_t>(pattern.size())) &&
-               std::memcmp(bytes_.data() + (offset - base_), pattern.data(), pattern.size()) == 0;
+               (pattern.empty() || std::memcmp(bytes_.data() + (offset - base_), pattern.data(), pattern.size()) == 0);
     }
 
 private:
