@@ -19,9 +19,14 @@ public:
     [[nodiscard]] std::int64_t end() const { return base_ + static_cast<std::int64_t>(bytes_.size()); }
     [[nodiscard]] std::span<const std::uint8_t> bytes() const { return bytes_; }
 
-    // True when [offset, offset + width) lies inside the held bytes.
+    // True when [offset, offset + width) lies inside the held bytes. Counted
+    // from the base without a sign, as a planned write or a journal's place
+    // may name any offset, where end() - width would overflow.
     [[nodiscard]] bool holds(std::int64_t offset, std::int64_t width) const {
-        return offset >= base_ && width >= 0 && offset <= end() - width;
+        if (offset < base_ || width < 0) return false;
+        const std::uint64_t from = static_cast<std::uint64_t>(offset) - static_cast<std::uint64_t>(base_);
+        const std::uint64_t size = bytes_.size(), w = static_cast<std::uint64_t>(width);
+        return w <= size && from <= size - w;
     }
 
     // Little-endian value of `width` bytes (1, 2 or 4) at a file offset.

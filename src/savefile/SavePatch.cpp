@@ -51,7 +51,10 @@ std::optional<Journal> journalOf(const SaveFile& save, std::span<const PlannedWr
         if (w.width != 1 && w.width != 2 && w.width != 4) return std::nullopt;
         const std::vector<std::uint8_t> bytes = littleEndian(w.value, w.width);
         JournalPlace* last = journal.places.empty() ? nullptr : &journal.places.back();
-        if (last && last->offset + static_cast<std::int64_t>(last->after.size()) == w.offset &&
+        // The distance without a sign: a place may lie anywhere, up to the
+        // largest offset, where the end of the last one would overflow.
+        if (last && w.offset >= last->offset &&
+            static_cast<std::uint64_t>(w.offset) - static_cast<std::uint64_t>(last->offset) == last->after.size() &&
             last->after.size() + bytes.size() <= kLongestPlace)
             last->after.insert(last->after.end(), bytes.begin(), bytes.end());
         else

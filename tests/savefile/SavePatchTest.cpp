@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "SaveBuilder.h"
 #include "TempDir.h"
 #include "savefile/SavePatch.h"
@@ -45,6 +47,34 @@ TEST(LoadedBytes, StandsInAFileAsInMemoryAndAnEmptyRunTakesNoCompare) {
     }
     EXPECT_TRUE(ByteWindow().matches(0, {}));
     EXPECT_FALSE(ByteWindow().matches(1, {}));
+}
+
+// A place at the far ends of the offsets is refused like any place outside
+// the save, whatever follows it, and the save is left as it was.
+TEST(ApplyWrites, RefusesPlacesAtTheFarEndsOfTheOffsets) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    TempDir dir;
+    const auto path = dir.path() / "0.sav";
+    const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<std::vector<PlannedWrite>> plans = {
+        {{kMax - 1, 4, 0xAABBCCDD}, {0, 1, 0x11}},
+        {{kMax - 7, 4, 0}, {kMax - 3, 4, 0}},  // following on, up to the last offset
+        {{kMin + 1, 4, 0}},
+        {{kMin, 2, 0}, {kMin + 2, 2, 0}},
+        {{2, 2, 0x99}, {kMax, 1, 0}},
+    };
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        writeFileBytes(path, bytes);
+        auto file = SaveFile::open(path);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(applyWrites(*file, plans[i]), PatchResult::PlaceGone) << "plan " << i;
+        EXPECT_EQ(readFileBytes(path), bytes) << "plan " << i;
+    }
+    EXPECT_FALSE(ByteWindow(kMin + 1, {}).holds(kMin + 1, 4));
+    EXPECT_FALSE(ByteWindow(kMin + 1, bytes).holds(kMax, 1));
+    EXPECT_TRUE(ByteWindow(kMin + 1, bytes).holds(kMin + 5, 4));
+    EXPECT_FALSE(ByteWindow(kMin + 1, bytes).holds(kMin + 6, 4));
 }
 
 }  // namespace
