@@ -9,12 +9,18 @@
 
 #include "savefile/SavePatch.h"
 
+// On a target's own reference code, left out of coverage: its branches only
+// mirror the code under test, and tracing its compares and counting its edges
+// cost the inventory and treasure targets a quarter to two thirds more time
+// per input.
+#define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
+
 namespace fuzzimage {
 
 // Writes every value little-endian into `image`, in order, all or nothing:
 // nothing when a width is not 1, 2 or 4 or a place lies outside the image,
 // which never changes size. True when written; no writes count as written.
-inline bool apply(std::vector<std::uint8_t>& image, std::span<const PlannedWrite> writes) {
+FUZZ_REFERENCE inline bool apply(std::vector<std::uint8_t>& image, std::span<const PlannedWrite> writes) {
     const auto size = static_cast<std::int64_t>(image.size());
     for (const PlannedWrite& w : writes)
         if ((w.width != 1 && w.width != 2 && w.width != 4) || w.offset < 0 || w.offset > size - w.width) return false;
@@ -25,7 +31,7 @@ inline bool apply(std::vector<std::uint8_t>& image, std::span<const PlannedWrite
 }
 
 // The low `width` bytes of `value` at `at`, when they fit.
-inline void put(std::vector<std::uint8_t>& image, std::int64_t at, int width, std::uint64_t value) {
+FUZZ_REFERENCE inline void put(std::vector<std::uint8_t>& image, std::int64_t at, int width, std::uint64_t value) {
     if (at < 0 || at + width > static_cast<std::int64_t>(image.size())) return;
     for (int i = 0; i < width; ++i) image[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }

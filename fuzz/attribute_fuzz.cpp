@@ -55,7 +55,7 @@ AttributeEntries typed(const std::uint8_t* d) {
     return e;
 }
 
-bool sameSearch(const AttributeSearch& a, const AttributeSearch& b) {
+FUZZ_REFERENCE bool sameSearch(const AttributeSearch& a, const AttributeSearch& b) {
     auto same = [](const auto& x, const auto& y, auto... members) {
         return x.has_value() == y.has_value() && (!x || ((*x.*members == *y.*members) && ...));
     };
@@ -75,7 +75,7 @@ struct Field {
     int width;
 };
 
-std::int64_t number(const std::string& text) {
+FUZZ_REFERENCE std::int64_t number(const std::string& text) {
     std::int64_t v = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (error != std::errc{} || end != text.data() + text.size()) std::abort();  // typed() writes plain numbers

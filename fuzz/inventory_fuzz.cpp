@@ -37,7 +37,7 @@ std::int32_t recordedLength(std::uint8_t mode, std::uint8_t amount, std::size_t 
     }
 }
 
-bool listedAt(const std::vector<std::uint8_t>& file, std::int32_t at) {
+FUZZ_REFERENCE bool listedAt(const std::vector<std::uint8_t>& file, std::int32_t at) {
     const auto i = static_cast<std::size_t>(at);
     if (at < 0 || i + 4 > file.size()) return false;
     const int code = static_cast<std::int16_t>(file[i] | (file[i + 1] << 8));
@@ -47,7 +47,7 @@ bool listedAt(const std::vector<std::uint8_t>& file, std::int32_t at) {
 // The first candidate of [first, last] where the signature stands whole in
 // the file; -1 when none does, -2 when there is no candidate. std::search
 // tries one candidate after another.
-std::int64_t firstAt(const std::vector<std::uint8_t>& file, std::int64_t first, std::int64_t last,
+FUZZ_REFERENCE std::int64_t firstAt(const std::vector<std::uint8_t>& file, std::int64_t first, std::int64_t last,
                      const Signature& signature) {
     if (last < first) return -2;
     const std::vector<std::uint8_t> image = signatureBytes(signature);
@@ -66,7 +66,7 @@ struct Reference {
     std::int64_t end = -1;  // the end marker, when listed
 };
 
-Reference reference(const std::vector<std::uint8_t>& file, std::int32_t saveLength) {
+FUZZ_REFERENCE Reference reference(const std::vector<std::uint8_t>& file, std::int32_t saveLength) {
     const std::int64_t last = saveLength - 3073;
     const std::int64_t o = firstAt(file, 57000, last, kMoneyBlock);
     if (o == -1) return {LoadStatus::StartNotFound, {}};

@@ -21,7 +21,7 @@ constexpr std::size_t kHeader = 6;
 
 // The scan as the format describes it, straight over the bytes: std::search
 // tries one candidate after another, up to the last whose block ends inside.
-std::int64_t firstBlock(const std::vector<std::uint8_t>& b, std::int32_t saveLength) {
+FUZZ_REFERENCE std::int64_t firstBlock(const std::vector<std::uint8_t>& b, std::int32_t saveLength) {
     const std::vector<std::uint8_t> image = signatureBytes(kNameBlock);
     const auto width = static_cast<std::int64_t>(image.size());
     const std::int64_t to = std::min(static_cast<std::int64_t>(b.size()), kNameScan.last(saveLength) + width);

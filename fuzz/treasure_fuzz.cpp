@@ -24,7 +24,7 @@ struct Listed {
 };
 
 // findTreasure for every 16-bit value, asked once for the run.
-const Treasure* treasureOf(std::uint16_t v) {
+FUZZ_REFERENCE const Treasure* treasureOf(std::uint16_t v) {
     static const std::vector<const Treasure*> table = [] {
         std::vector<const Treasure*> t(1 << 16);
         for (std::size_t i = 0; i < t.size(); ++i) t[i] = findTreasure(static_cast<std::int16_t>(i));
@@ -35,7 +35,7 @@ const Treasure* treasureOf(std::uint16_t v) {
 
 // Every offset from the walk's start down, but none whose value would lie
 // past the end.
-Listed walkTheLongWay(const std::vector<std::uint8_t>& bytes, std::int32_t saveLength) {
+FUZZ_REFERENCE Listed walkTheLongWay(const std::vector<std::uint8_t>& bytes, std::int32_t saveLength) {
     Listed out;
     const std::int64_t top = static_cast<std::int64_t>(bytes.size()) - 2;
     for (std::int64_t p = std::min(std::int64_t{saveLength} - kTreasureScanBelowEnd, top); p >= 0; --p) {
