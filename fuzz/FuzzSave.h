@@ -1,7 +1,7 @@
 #pragma once
-// A save file for the fuzz targets that patch a file: the fuzzer's bytes are
-// placed after a prefix, so that short inputs reach the editors' windows,
-// which start tens of kilobytes into a save.
+// A save file rewritten for every input, for the target that patches a real
+// file (patch_fuzz); the editors' own targets test their logic in memory
+// (FuzzImage.h).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,19 +101,5 @@ private:
     std::vector<std::uint8_t> held_;
     std::vector<std::uint8_t> read_;
 };
-
-inline Scratch& scratch() {
-    static Scratch file(scratchFolder() / (freshName("fuzz-save") + ".sav"));
-    return file;
-}
-inline const std::filesystem::path& path() { return scratch().path(); }
-inline void write(const std::vector<std::uint8_t>& bytes) { scratch().write(bytes); }
-inline const std::vector<std::uint8_t>& read() { return scratch().read(); }
-
-inline std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int width) {
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
-    return v;
-}
 
 }  // namespace fuzzsave

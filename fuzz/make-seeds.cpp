@@ -240,6 +240,68 @@ void nameSeeds() {
     }
 }
 
+// patch_fuzz: 3 header bytes (patchSave or applyWrites, the counts of write
+// and run records), 8 bytes per write record (where, width, value), 5 per
+// kept run (where, which bytes, length); the rest is the whole save.
+void patchSeeds() {
+    struct Write {
+        std::uint8_t mode;  // see addWrites in patch_fuzz
+        std::uint16_t n;
+        std::uint8_t width;  // 0, 1, 2: 1, 2, 4 bytes; from 0x80 on: (b & 0x7F) - 8
+        std::uint32_t value = 0x12345678;
+    };
+    struct Run {
+        std::uint8_t mode;  // offset: % 3; bytes kept: / 3 % 3 (as they stand, changed, not held)
+        std::uint16_t n;
+        std::int8_t length;
+    };
+    struct Case {
+        const char* name;
+        std::uint8_t flags;
+        std::vector<Write> writes;
+        std::vector<Run> runs;
+        std::size_t size = 256;
+    };
+    const Case cases[] = {
+        {"one-write", 0, {{0, 10, 1}}, {}},
+        {"through-the-path", 1, {{0, 10, 2}}, {{0, 8, 12}}},
+        {"following-on", 0, {{0, 5, 2}, {5, 0, 1}, {5, 0, 0}}, {}},
+        {"overlapping", 0, {{0, 8, 2}, {0, 10, 1}}, {}},
+        {"across-the-end", 0, {{0, 3, 0}, {1, 1, 2}}, {}},
+        {"before-the-start", 1, {{2, 0, 0}}, {}},
+        {"far-away", 0, {{4, 1, 2}, {5, 0, 2}, {12, 3, 1}}, {}},
+        {"no-width", 0, {{0, 4, 0x80}, {0, 4, 0x88}, {0, 4, 0x8B}}, {}},
+        {"long-run", 0, {{6, 1099, 2}}, {}, 8192},
+        {"kept-stands", 0, {{0, 20, 2}}, {{0, 16, 8}, {2, 0, 0}}},
+        {"kept-changed", 1, {{0, 20, 2}}, {{3, 16, 8}}},
+        {"kept-not-held", 0, {{0, 20, 2}}, {{6, 16, 4}}},
+        {"kept-past-the-end", 0, {{0, 20, 2}}, {{1, 2, 8}}},
+        {"nothing-to-write", 1, {}, {{3, 16, 8}}},
+    };
+    for (const Case& c : cases) {
+        Bytes header{c.flags, static_cast<std::uint8_t>(c.writes.size()), static_cast<std::uint8_t>(c.runs.size())};
+        for (const Write& w : c.writes) {
+            const Bytes record{w.mode,
+                               static_cast<std::uint8_t>(w.n),
+                               static_cast<std::uint8_t>(w.n >> 8),
+                               w.width,
+                               static_cast<std::uint8_t>(w.value),
+                               static_cast<std::uint8_t>(w.value >> 8),
+                               static_cast<std::uint8_t>(w.value >> 16),
+                               static_cast<std::uint8_t>(w.value >> 24)};
+            header.insert(header.end(), record.begin(), record.end());
+        }
+        for (const Run& r : c.runs) {
+            const Bytes record{r.mode, static_cast<std::uint8_t>(r.n), static_cast<std::uint8_t>(r.n >> 8),
+                               static_cast<std::uint8_t>(r.length), 5};
+            header.insert(header.end(), record.begin(), record.end());
+        }
+        SaveBuilder save(c.size);
+        save.noise(11);
+        seed("patch_fuzz", c.name, header, save.data());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,5 +316,6 @@ int main(int argc, char** argv) {
     inventorySeeds();
     attributeSeeds();
     nameSeeds();
+    patchSeeds();
     return 0;
 }

@@ -1,8 +1,10 @@
 // The treasure walk must list what walking down offset by offset and removing
-// repeated names the long way lists, whatever the bytes, the recorded length
-// (equal to, beyond or short of the file) and the size of the chunks it reads; the write that follows must
-// change exactly the chosen places, or nothing when one lies past the end, and
-// never the file's size.
+// repeated names the long way lists, whatever the bytes in memory, the
+// recorded length (equal to, beyond or short of the bytes) and the size of the
+// chunks it reads, and what it keeps must stand where it was read. The writes
+// planned for the chosen rows, applied to a copy, must change exactly the
+// chosen places to each treasure's maximum, or nothing when one lies past the
+// end, and never the size. The file step is patch_fuzz's.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSave.h"
-#include "savefile/SaveFile.h"
+#include "FuzzImage.h"
 #include "treasure/Treasures.h"
 
 namespace {
@@ -22,16 +23,29 @@ struct Listed {
     std::vector<std::int32_t> offsets;
 };
 
-Listed walkTheLongWay(const ByteWindow& bytes, std::int32_t saveLength) {
+// findTreasure for every 16-bit value, asked once for the run.
+FUZZ_REFERENCE const Treasure* treasureOf(std::uint16_t v) {
+    static const std::vector<const Treasure*> table = [] {
+        std::vector<const Treasure*> t(1 << 16);
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = findTreasure(static_cast<std::int16_t>(i));
+        return t;
+    }();
+    return table[v];
+}
+
+// Every offset from the walk's start down, but none whose value would lie
+// past the end.
+FUZZ_REFERENCE Listed walkTheLongWay(const std::vector<std::uint8_t>& bytes, std::int32_t saveLength) {
     Listed out;
-    for (std::int64_t p = std::int64_t{saveLength} - kTreasureScanBelowEnd; p >= 0; --p) {
-        const auto v = bytes.u16(p);
-        if (!v) continue;
-        if (const Treasure* t = findTreasure(static_cast<std::int16_t>(*v))) {
+    const std::int64_t top = static_cast<std::int64_t>(bytes.size()) - 2;
+    for (std::int64_t p = std::min(std::int64_t{saveLength} - kTreasureScanBelowEnd, top); p >= 0; --p) {
+        const auto i = static_cast<std::size_t>(p);
+        const auto v = static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8);
+        if (const Treasure* t = treasureOf(v)) {
             out.names.push_back(t->name);
             out.offsets.push_back(static_cast<std::int32_t>(p));
         }
-        if (*v == kTreasureScanStop) {
+        if (v == kTreasureScanStop) {
             out.stopped = true;
             break;
         }
@@ -71,8 +85,9 @@ constexpr std::size_t kHeader = 12;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeader) return 0;
     // The header picks the recorded length, the rows to write and what to
-    // plant; the rest are the save's bytes.
-    std::vector<std::uint8_t> bytes(data + kHeader, data + size);
+    // plant; the rest are the save's bytes, in buffers kept for the run.
+    static std::vector<std::uint8_t> bytes, image, after;
+    bytes.assign(data + kHeader, data + size);
     const auto fileSize = static_cast<std::int64_t>(bytes.size());
     const std::int64_t delta = (data[1] | data[2] << 8) % 512;
     const std::int64_t lengths[] = {fileSize, fileSize + delta, fileSize - delta};
@@ -84,12 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             put16(bytes, bytes.size() * (k + 1) / 5 + data[8 + k] % 7, static_cast<std::uint16_t>(929 + data[8 + k] % 29));
     }
 
-    fuzzsave::write(bytes);
-    auto save = SaveFile::open(fuzzsave::path());
-    if (!save) std::abort();
-
-    const TreasureScan scan = scanTreasures(*save, saveLength);
-    const Listed expected = walkTheLongWay(ByteWindow(0, bytes), saveLength);
+    const MemorySource save(bytes);
+    const TreasureScan scan = scanTreasures(save, saveLength);
+    const Listed expected = walkTheLongWay(bytes, saveLength);
     if ((scan.status == TreasureScanStatus::Listed) != expected.stopped) std::abort();
     const auto names = scan.rows.names();
     const auto offsets = scan.rows.offsets();
@@ -97,23 +109,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::equal(offsets.begin(), offsets.end(), expected.offsets.begin(), expected.offsets.end())) std::abort();
     for (std::int32_t o : offsets)
         if (o < 0 || o > fileSize - 2) std::abort();
-    // The same walk read in small chunks from memory.
-    const TreasureScan chunked = scanTreasures(MemorySource(bytes), saveLength, 1 + (data[1] ^ data[7]) % 64);
+    // The same walk read in chunks of odd sizes: small ones for half the
+    // inputs, up to a few hundred bytes for the rest, where a chunk per few
+    // offsets would take most of the run.
+    const std::int64_t chunk = data[7] & 4 ? 1 + (data[1] ^ data[7]) % 64 : 65 + (data[1] << 8 | data[7]) % 1021;
+    const TreasureScan chunked = scanTreasures(save, saveLength, chunk);
     if (chunked.status != scan.status) std::abort();
     if (!std::ranges::equal(chunked.rows.names(), names) || !std::ranges::equal(chunked.rows.offsets(), offsets))
         std::abort();
+    // The walk reads no further than the value it starts at (or the end): a
+    // row whose experience lies beyond is not kept whole, and never confirmed.
+    const std::int64_t top = std::min<std::int64_t>(std::int64_t{saveLength} - kTreasureScanBelowEnd + 2, fileSize);
+    bool whole = true;
+    for (std::int32_t o : offsets) whole = whole && o + kExperienceAt + kExperienceWidth <= top;
+    if (scan.loaded.standIn(save) != whole) std::abort();
 
     std::vector<std::size_t> chosen;
     for (std::size_t row = 0; row < scan.rows.size(); ++row)
         if (chosenMask >> (row % 32) & 1) chosen.push_back(row);
+    // Sometimes twice, and a row past the last, which choose nothing more.
+    if (data[7] & 1 && !chosen.empty()) chosen.push_back(chosen.front());
+    if (data[7] & 2) chosen.push_back(scan.rows.size() + data[8] % 3);
     bool fits = true;
-    std::vector<std::uint8_t> after = bytes;
+    after = bytes;
     for (std::size_t row : chosen) {
+        if (row >= scan.rows.size()) continue;
         if (offsets[row] + kExperienceAt + kExperienceWidth > fileSize) fits = false;
         put16(after, static_cast<std::size_t>(offsets[row] + kExperienceAt), GetMaxExp(names[row]));
     }
-    const TreasureWrite written = writeMaxExp(*save, scan.rows, chosen);
-    if (written != (fits ? TreasureWrite::Written : TreasureWrite::PlaceGone)) std::abort();
-    if (fuzzsave::read() != (fits ? after : bytes)) std::abort();
+    const std::vector<PlannedWrite> writes = maxExpWrites(scan.rows, chosen);
+    image = bytes;
+    if (fuzzimage::apply(image, writes) != fits) std::abort();
+    if (image != (fits ? after : bytes)) std::abort();
     return 0;
 }

@@ -86,12 +86,16 @@ InventoryList loadInventory(const SaveSelection& selection) {
     return list;
 }
 
-PatchResult writePicks(const files::Path& save, const LoadedBytes& loaded, std::span<const InventoryRow> rows) {
+std::vector<PlannedWrite> pickWrites(std::span<const InventoryRow> rows) {
     std::vector<PlannedWrite> writes;
     for (const InventoryRow& row : rows) {
         if (row.NewCode == 0) continue;
         writes.push_back({row.EntryOffset + kEntryCode, 2, static_cast<std::uint16_t>(row.NewCode)});
         writes.push_back({row.EntryOffset + kEntryCount, 1, row.NewCount});
     }
-    return patchSave(save, loaded, writes);
+    return writes;
+}
+
+PatchResult writePicks(const files::Path& save, const LoadedBytes& loaded, std::span<const InventoryRow> rows) {
+    return patchSave(save, loaded, pickWrites(rows));
 }

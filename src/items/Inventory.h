@@ -96,9 +96,11 @@ inline void AddItemEntry(const ByteWindow& bytes, std::int64_t offset, Inventory
 // Opens the chosen save, scans it and closes it again.
 [[nodiscard]] InventoryList loadInventory(const SaveSelection& selection);
 
-// Writes every pick in row order: the code at +0, then the count at +2; +3
-// and the rows without a pick are left alone. The file now at `save` must
-// still hold `loaded`, and every picked entry must lie inside it, before the
-// first byte is written. Without a pick nothing is opened.
+// The writes of every pick in row order: the code at +0, then the count at
+// +2; +3 and the rows without a pick are left alone.
+[[nodiscard]] std::vector<PlannedWrite> pickWrites(std::span<const InventoryRow> rows);
+// Writes pickWrites(rows). The file now at `save` must still hold `loaded`,
+// and every picked entry must lie inside it, before the first byte is
+// written. Without a pick nothing is opened.
 [[nodiscard]] PatchResult writePicks(const files::Path& save, const LoadedBytes& loaded,
                                      std::span<const InventoryRow> rows);

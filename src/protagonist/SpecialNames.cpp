@@ -14,29 +14,45 @@ bool validProtagonist(int protagonist) { return protagonist >= 0 && protagonist 
 
 bool CheckPos(const ByteWindow& bytes, std::int64_t lStart) { return signatureAt(bytes, lStart, kNameBlock); }
 
-PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex, const LoadedBytes& loaded) {
+std::vector<PlannedWrite> nameWrites(std::int64_t lStart, int protagonist, int nameIndex, std::int64_t fileSize) {
     // No such slot or name: there is no place to write.
     if (!validProtagonist(protagonist) || nameIndex < 0 || nameIndex >= static_cast<int>(kSpecialNames.size()))
-        return PatchResult::PlaceGone;
+        return {};
     const std::int64_t slot = lStart + kFirstNameSlot + kNameSlotPitch * protagonist;
     const std::span<const std::uint8_t> name = kSpecialNames[static_cast<std::size_t>(nameIndex)].bytes;
     // A slot cut off by the file's end gets no half name.
+    if (slot + kNameLength > fileSize) return {};
+    return {{slot, 4, littleEndian(name.first(4))}, {slot + 4, 2, littleEndian(name.last(2))}};
+}
+
+PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex, const LoadedBytes& loaded) {
     const auto size = save.size();
-    if (!size || slot + kNameLength > *size) return PatchResult::PlaceGone;
-    const PlannedWrite writes[] = {{slot, 4, littleEndian(name.first(4))}, {slot + 4, 2, littleEndian(name.last(2))}};
+    if (!size) return PatchResult::PlaceGone;
+    const std::vector<PlannedWrite> writes = nameWrites(lStart, protagonist, nameIndex, *size);
+    if (writes.empty()) return PatchResult::PlaceGone;
     return applyWrites(save, writes, loaded);
+}
+
+NamePlan planSpecialName(const ByteSource& save, std::int32_t saveLength, int protagonist, int nameIndex) {
+    if (!validProtagonist(protagonist)) return {NameResult::NoProtagonist, {}};
+    const ScanResult block = forwardScan(save, saveLength, kNameScan, kNameBlock);
+    switch (block.status) {
+        case ScanStatus::NothingToScan: return {NameResult::NothingToScan, {}};
+        case ScanStatus::NotFound: return {NameResult::NotFound, {}};
+        case ScanStatus::Found: break;
+    }
+    const auto size = save.size();
+    NamePlan plan{NameResult::Written, size ? nameWrites(block.offset, protagonist, nameIndex, *size)
+                                            : std::vector<PlannedWrite>{}};
+    if (plan.writes.empty()) plan.result = NameResult::PlaceGone;
+    return plan;
 }
 
 NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex,
                              const LoadedBytes& loaded) {
-    if (!validProtagonist(protagonist)) return NameResult::NoProtagonist;
-    const ScanResult block = forwardScan(save, saveLength, kNameScan, kNameBlock);
-    switch (block.status) {
-        case ScanStatus::NothingToScan: return NameResult::NothingToScan;
-        case ScanStatus::NotFound: return NameResult::NotFound;
-        case ScanStatus::Found: break;
-    }
-    switch (ChangeName(save, block.offset, protagonist, nameIndex, loaded)) {
+    const NamePlan plan = planSpecialName(save, saveLength, protagonist, nameIndex);
+    if (plan.result != NameResult::Written) return plan.result;
+    switch (applyWrites(save, plan.writes, loaded)) {
         case PatchResult::Written: return NameResult::Written;
         case PatchResult::CannotOpen: return NameResult::CannotOpen;
         case PatchResult::Changed: return NameResult::Changed;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "savefile/SaveFile.h"
 #include "savefile/SavePatch.h"
@@ -51,6 +52,13 @@ static_assert(kSpecialNames.size() == 14);
 // True when the name-block signature stands at lStart.
 [[nodiscard]] bool CheckPos(const ByteWindow& bytes, std::int64_t lStart);
 
+// The writes of special name `nameIndex` into protagonist `protagonist`'s slot
+// of the block at lStart, in a file of `fileSize` bytes: its first 4 bytes,
+// then its last 2. None when there is no such slot or name, or when the file's
+// end cuts the slot off.
+[[nodiscard]] std::vector<PlannedWrite> nameWrites(std::int64_t lStart, int protagonist, int nameIndex,
+                                                   std::int64_t fileSize);
+
 // Writes special name `nameIndex` into protagonist `protagonist`'s slot of the
 // block at lStart: its first 4 bytes, then its last 2, both or neither, once
 // `loaded` is confirmed.
@@ -74,7 +82,17 @@ enum class NameResult {
     RollbackFailed,
 };
 
-// The whole change: the first name block in the window, then ChangeName.
+// What the whole change would write into `save` as it stands: the writes when
+// `result` is Written, else none and why (NoProtagonist, NothingToScan,
+// NotFound or PlaceGone).
+struct NamePlan {
+    NameResult result = NameResult::Written;
+    std::vector<PlannedWrite> writes;
+};
+[[nodiscard]] NamePlan planSpecialName(const ByteSource& save, std::int32_t saveLength, int protagonist,
+                                       int nameIndex);
+
+// The whole change: the first name block in the window, then its slot's writes.
 [[nodiscard]] NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex,
                                            const LoadedBytes& loaded = {});
 // The name block as the window finds it when it loads: its signature and

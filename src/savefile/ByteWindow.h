@@ -34,9 +34,14 @@ public:
     // The bytes its buffer has room for without growing.
     [[nodiscard]] std::size_t capacity() const { return bytes_.capacity(); }
 
-    // True when [offset, offset + width) lies inside the held bytes.
+    // True when [offset, offset + width) lies inside the held bytes. Counted
+    // from the base without a sign, as a planned write or a journal's place
+    // may name any offset, where end() - width would overflow.
     [[nodiscard]] bool holds(std::int64_t offset, std::int64_t width) const {
-        return offset >= base_ && width >= 0 && offset <= end() - width;
+        if (offset < base_ || width < 0) return false;
+        const std::uint64_t from = static_cast<std::uint64_t>(offset) - static_cast<std::uint64_t>(base_);
+        const std::uint64_t size = held_, w = static_cast<std::uint64_t>(width);
+        return w <= size && from <= size - w;
     }
 
     // Little-endian value of `width` bytes (1, 2 or 4) at a file offset.
@@ -70,9 +75,11 @@ public:
         base_ = base;
     }
 
+    // An empty pattern is not compared: the empty window's data() is null,
+    // which memcmp must not be given even for no bytes.
     [[nodiscard]] bool matches(std::int64_t offset, std::span<const std::uint8_t> pattern) const {
         return holds(offset, static_cast<std::int64_t>(pattern.size())) &&
-               std::memcmp(bytes_.data() + (offset - base_), pattern.data(), pattern.size()) == 0;
+               (pattern.empty() || std::memcmp(bytes_.data() + (offset - base_), pattern.data(), pattern.size()) == 0);
     }
 
 private:

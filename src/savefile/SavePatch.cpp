@@ -22,6 +22,15 @@ bool LoadedBytes::standIn(const SaveFile& save) const {
     });
 }
 
+bool LoadedBytes::standIn(const ByteSource& source) const {
+    if (incomplete_) return false;
+    WindowReader reader(source);
+    return std::ranges::all_of(runs_, [this, &reader](const Run& run) {
+        const ByteWindow& now = reader.read(run.offset, static_cast<std::int64_t>(run.length));
+        return now.matches(run.offset, std::span(bytes_).subspan(run.at, run.length));
+    });
+}
+
 namespace {
 
 std::vector<std::uint8_t> littleEndian(std::uint32_t value, int width) {
@@ -42,7 +51,10 @@ std::optional<Journal> journalOf(const SaveFile& save, std::span<const PlannedWr
         if (w.width != 1 && w.width != 2 && w.width != 4) return std::nullopt;
         const std::vector<std::uint8_t> bytes = littleEndian(w.value, w.width);
         JournalPlace* last = journal.places.empty() ? nullptr : &journal.places.back();
-        if (last && last->offset + static_cast<std::int64_t>(last->after.size()) == w.offset &&
+        // The distance without a sign: a place may lie anywhere, up to the
+        // largest offset, where the end of the last one would overflow.
+        if (last && w.offset >= last->offset &&
+            static_cast<std::uint64_t>(w.offset) - static_cast<std::uint64_t>(last->offset) == last->after.size() &&
             last->after.size() + bytes.size() <= kLongestPlace)
             last->after.insert(last->after.end(), bytes.begin(), bytes.end());
         else

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "savefile/ByteSource.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/FileSystem.h"
 #include "savefile/SaveFile.h"
@@ -49,6 +50,8 @@ public:
     void keep(const ByteWindow& bytes, std::int64_t offset, std::int64_t length);
     // True when every run kept stands unchanged in `save`.
     [[nodiscard]] bool standIn(const SaveFile& save) const;
+    // The same check on bytes from anywhere, read through one reused buffer.
+    [[nodiscard]] bool standIn(const ByteSource& source) const;
 
 private:
     // All runs' bytes sit end to end in one buffer: an inventory can list a

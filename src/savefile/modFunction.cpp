@@ -18,13 +18,20 @@ struct Anchor {
     std::optional<std::uint8_t> next;  // none when the anchor is the last byte
 };
 
+// Taken from the values byte by byte rather than from signatureBytes: a scan
+// read in small chunks asks for it once a chunk, and an allocation each time
+// cost more than the chunk's search.
 Anchor anchorOf(const Signature& signature) {
-    const std::vector<std::uint8_t> bytes = signatureBytes(signature);
-    const auto nonZero = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
-    if (nonZero == bytes.end()) return {};
-    Anchor anchor{nonZero - bytes.begin(), *nonZero, std::nullopt};
-    if (nonZero + 1 != bytes.end()) anchor.next = *(nonZero + 1);
-    return anchor;
+    const auto byteAt = [&signature](std::int64_t i) {
+        return static_cast<std::uint8_t>(signature.values[static_cast<std::size_t>(i / 4)] >> (8 * (i % 4)));
+    };
+    for (std::int64_t i = 0; i < signature.size(); ++i) {
+        if (byteAt(i) == 0) continue;
+        Anchor anchor{i, byteAt(i), std::nullopt};
+        if (i + 1 < signature.size()) anchor.next = byteAt(i + 1);
+        return anchor;
+    }
+    return {};
 }
 
 ScanResult testEach(const ByteWindow& bytes, std::int64_t first, std::int64_t last, const Signature& signature) {

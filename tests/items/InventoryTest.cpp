@@ -225,6 +225,14 @@ TEST_F(PickWrite, WritesEveryPickAndLeavesTheRestAlone) {
                                                        {63996, 124}, {63997, 0}, {63998, 255}}));
 }
 
+TEST(PickWrites, CodeThenCountOfEveryPickInRowOrder) {
+    const std::vector<InventoryRow> rows = {{57411, 1130, 42}, {57400, 0, 9}, {57400, -2, 0}, {63996, 124, 255}};
+    const std::vector<PlannedWrite> expected = {{57411, 2, 1130}, {57413, 1, 42}, {57400, 2, 0xFFFE},
+                                                {57402, 1, 0},    {63996, 2, 124}, {63998, 1, 255}};
+    EXPECT_EQ(pickWrites(rows), expected);
+    EXPECT_TRUE(pickWrites(std::span(rows).subspan(1, 1)).empty());
+}
+
 TEST_F(PickWrite, NoPickWritesNothing) {
     const std::vector<InventoryRow> rows = {{57400, 0, 0}, {57405, 0, 9}};
     EXPECT_EQ(writePicks(savePath(), {}, rows), PatchResult::Written);

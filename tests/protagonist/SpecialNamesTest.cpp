@@ -157,4 +157,58 @@ TEST_F(NameChange, ASlotPastTheFilesEndIsNotWritten) {
     EXPECT_EQ(run(cut, kLength, 3, 1, NameResult::PlaceGone), cut.data());
 }
 
+TEST(NameWrites, FillTheSlotInTwoWritesOrNotAtAll) {
+    const std::int64_t slot3 = kBlock + 12 + 16 * 3;
+    const std::vector<PlannedWrite> sunWukong = {{slot3, 4, 0xA9AE5DAE}, {slot3 + 4, 2, 0xC5AA}};
+    struct Case {
+        const char* name;
+        int protagonist;
+        int nameIndex;
+        std::int64_t fileSize;
+        std::vector<PlannedWrite> writes;
+    };
+    const Case cases[] = {
+        {"the slot ends with the file", 3, 7, slot3 + 6, sunWukong},
+        {"a byte short", 3, 7, slot3 + 5, {}},
+        {"first slot, two characters", 0, 0, kLength, {{kBlock + 12, 4, 0xC5AD70A4}, {kBlock + 16, 2, 0}}},
+        {"no protagonist below", -1, 0, kLength, {}},
+        {"no protagonist above", 4, 0, kLength, {}},
+        {"no name below", 0, -1, kLength, {}},
+        {"no name above", 0, 14, kLength, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(nameWrites(kBlock, c.protagonist, c.nameIndex, c.fileSize), c.writes) << c.name;
+}
+
+// The plan on bytes in memory decides as the change on the file does, and
+// holds the writes the change makes.
+TEST_F(NameChange, ThePlanInMemoryDecidesAsTheChangeOnTheFile) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::int32_t saveLength;
+        int protagonist;
+        NameResult result;
+    };
+    const Case cases[] = {
+        {"written", kLength, kLength, 1, NameResult::Written},
+        {"no protagonist", kLength, kLength, 4, NameResult::NoProtagonist},
+        {"nothing to scan", kLength, 60848, 1, NameResult::NothingToScan},
+        {"block past the window", kLength, 61000, 1, NameResult::NotFound},
+        {"slot cut off", static_cast<std::size_t>(kBlock + 12 + 16 * 3 + 5), kLength, 3, NameResult::PlaceGone},
+    };
+    for (const Case& c : cases) {
+        SaveBuilder save(c.size);
+        save.noise(12).signature(kBlock, kNameBlock);
+        const NamePlan plan = planSpecialName(MemorySource(save.data()), c.saveLength, c.protagonist, 5);
+        EXPECT_EQ(plan.result, c.result) << c.name;
+        const auto after = run(save, c.saveLength, c.protagonist, 5, c.result);
+        if (c.result == NameResult::Written) {
+            EXPECT_EQ(plan.writes, nameWrites(kBlock, c.protagonist, 5, static_cast<std::int64_t>(c.size))) << c.name;
+            EXPECT_EQ(after, with(save, kBlock + 12 + 16 * c.protagonist, kSpecialNames[5].bytes)) << c.name;
+        } else {
+            EXPECT_TRUE(plan.writes.empty()) << c.name;
+        }
+    }
+}
+
 }  // namespace
