@@ -10,6 +10,12 @@ std::uint32_t littleEndian(std::span<const std::uint8_t> bytes) {
 
 bool validProtagonist(int protagonist) { return protagonist >= 0 && protagonist < kNameSlots; }
 
+// nameWrites in `save` as large as it is now; none when its size is unknown.
+std::vector<PlannedWrite> nameWritesIn(const ByteSource& save, std::int64_t lStart, int protagonist, int nameIndex) {
+    const auto size = save.size();
+    return size ? nameWrites(lStart, protagonist, nameIndex, *size) : std::vector<PlannedWrite>{};
+}
+
 }  // namespace
 
 bool CheckPos(const ByteWindow& bytes, std::int64_t lStart) { return signatureAt(bytes, lStart, kNameBlock); }
@@ -26,9 +32,7 @@ std::vector<PlannedWrite> nameWrites(std::int64_t lStart, int protagonist, int n
 }
 
 PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex, const LoadedBytes& loaded) {
-    const auto size = save.size();
-    if (!size) return PatchResult::PlaceGone;
-    const std::vector<PlannedWrite> writes = nameWrites(lStart, protagonist, nameIndex, *size);
+    const std::vector<PlannedWrite> writes = nameWritesIn(save, lStart, protagonist, nameIndex);
     if (writes.empty()) return PatchResult::PlaceGone;
     return applyWrites(save, writes, loaded);
 }
@@ -41,9 +45,7 @@ NamePlan planSpecialName(const ByteSource& save, std::int32_t saveLength, int pr
         case ScanStatus::NotFound: return {NameResult::NotFound, {}};
         case ScanStatus::Found: break;
     }
-    const auto size = save.size();
-    NamePlan plan{NameResult::Written, size ? nameWrites(block.offset, protagonist, nameIndex, *size)
-                                            : std::vector<PlannedWrite>{}};
+    NamePlan plan{NameResult::Written, nameWritesIn(save, block.offset, protagonist, nameIndex)};
     if (plan.writes.empty()) plan.result = NameResult::PlaceGone;
     return plan;
 }

@@ -86,7 +86,6 @@ bool pairsSse2(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_
 // Up to this many ranges are tested in vectors; more are tested one by one.
 inline constexpr std::size_t kVectorRanges = 4;
 
-
 #ifdef SAVEEDITOR_AVX2
 template <class Hit>
 __attribute__((target("avx2"))) bool valuesAvx2(const std::uint8_t* p, std::span<const ValueRange> ranges,

@@ -14,20 +14,27 @@ void LoadedBytes::keep(const ByteWindow& bytes, std::int64_t offset, std::int64_
     bytes_.insert(bytes_.end(), first, first + length);
 }
 
-bool LoadedBytes::standIn(const SaveFile& save) const {
+template <class Read>
+bool LoadedBytes::allStand(Read&& read) const {
     if (incomplete_) return false;
-    return std::ranges::all_of(runs_, [this, &save](const Run& run) {
-        const ByteWindow now = save.readWindow(run.offset, static_cast<std::int64_t>(run.length));
+    return std::ranges::all_of(runs_, [this, &read](const Run& run) {
+        const ByteWindow& now = read(run.offset, static_cast<std::int64_t>(run.length));
         return now.matches(run.offset, std::span(bytes_).subspan(run.at, run.length));
     });
 }
 
+bool LoadedBytes::standIn(const SaveFile& save) const {
+    // Through readWindow, the save's reads that a test can make fail.
+    ByteWindow now;
+    return allStand([&](std::int64_t offset, std::int64_t length) -> const ByteWindow& {
+        return now = save.readWindow(offset, length);
+    });
+}
+
 bool LoadedBytes::standIn(const ByteSource& source) const {
-    if (incomplete_) return false;
     WindowReader reader(source);
-    return std::ranges::all_of(runs_, [this, &reader](const Run& run) {
-        const ByteWindow& now = reader.read(run.offset, static_cast<std::int64_t>(run.length));
-        return now.matches(run.offset, std::span(bytes_).subspan(run.at, run.length));
+    return allStand([&](std::int64_t offset, std::int64_t length) -> const ByteWindow& {
+        return reader.read(offset, length);
     });
 }
 

@@ -54,6 +54,10 @@ public:
     [[nodiscard]] bool standIn(const ByteSource& source) const;
 
 private:
+    // Whether every run stands in what read(offset, length) gives.
+    template <class Read>
+    [[nodiscard]] bool allStand(Read&& read) const;
+
     // All runs' bytes sit end to end in one buffer: an inventory can list a
     // run per row, and one allocation per row made its load slow.
     struct Run {
