@@ -48,34 +48,60 @@ bool startsWith(const Path& path, const Path& prefix) {
 // The game folders named by folder checks so far: as typed, which the real
 // check resolves as the system would, and plain, which tells the paths under
 // one. An editor opened on an earlier folder still writes under that one.
+// Each check notes where its folder really lies, so the writes that follow
+// need not resolve it again.
 struct Root {
     Path typed;
     Path plain;
+    std::optional<Path> real;
 };
 std::mutex g_rootsMutex;
 std::vector<Root> g_roots;
 
-// Whether a write at `target` keeps inside every game folder whose path it
-// lies under. Its folder is resolved, not the entry itself: the openings
-// never follow a link at the last part.
-bool staysInGameFolder(const Path& target) {
+// Where each game folder that `target` lies under by its path really lies;
+// nullopt for one that cannot be found, under which nothing may be written.
+std::vector<std::optional<Path>> gameFoldersOver(const Path& target) {
     const Path where = plain(target);
-    std::vector<Path> roots;
+    std::vector<Root> over;
     {
         const std::lock_guard lock(g_rootsMutex);
         for (const Root& root : g_roots)
-            if (startsWith(where, root.plain)) roots.push_back(root.typed);
+            if (startsWith(where, root.plain)) over.push_back(root);
     }
-    const Path folder = target.has_parent_path() ? target.parent_path() : Path(".");
-    for (const Path& root : roots)
-        if (!liesBeneath(folder, root)) return false;
-    return true;
+    std::vector<std::optional<Path>> real;
+    for (const Root& root : over) real.push_back(root.real ? root.real : realPath(root.typed));
+    return real;
 }
 
+bool allHold(const std::vector<std::optional<Path>>& folders, const Path& real) {
+    return std::all_of(folders.begin(), folders.end(),
+                       [&](const std::optional<Path>& folder) { return folder && startsWith(real, *folder); });
+}
+
+// Whether a write at `target` keeps inside every game folder whose path it
+// lies under. Its folder is resolved, not the entry itself: the openings
+// never follow a link at the last part.
+bool staysInGameFolder(const Path& target, const std::vector<std::optional<Path>>& folders) {
+    if (folders.empty()) return true;
+    const auto real = realPath(target.has_parent_path() ? target.parent_path() : Path("."));
+    return real && allHold(folders, *real);
+}
+
+bool staysInGameFolder(const Path& target) { return staysInGameFolder(target, gameFoldersOver(target)); }
+
+// An existing file is checked where the opened handle really is, so no link
+// put in place between a check and the opening can lead the writes out. Where
+// the system cannot name a handle's file, its path is checked instead.
 Opened openExistingRegular(const Path& path, Access access) {
     if (fail(Op::Open)) return {};
-    if (access == Access::ReadWrite && !staysInGameFolder(path)) return {};
-    return openRegular(path, access);
+    if (access == Access::Read) return openRegular(path, access);
+    const auto folders = gameFoldersOver(path);
+    const Opened opened = openRegular(path, access);
+    if (opened.why != Why::Opened || folders.empty()) return opened;
+    const auto real = handlePath(opened.handle);
+    if (real ? allHold(folders, *real) : staysInGameFolder(path, folders)) return opened;
+    closeHandle(opened.handle);
+    return {};
 }
 
 Opened createExclusively(const Path& path) {
@@ -251,12 +277,14 @@ Move moveToNewName(const Path& from, const Path& to) {
 }
 
 void confineWritesBeneath(const Path& gameFolder) {
-    Root root{gameFolder, plain(gameFolder)};
+    Root root{gameFolder, plain(gameFolder), realPath(gameFolder)};
     // An empty path would hold every other.
     if (root.typed.empty() || root.plain.empty()) return;
     const std::lock_guard lock(g_rootsMutex);
-    const bool known = std::any_of(g_roots.begin(), g_roots.end(), [&](const Root& r) { return r.typed == root.typed; });
-    if (!known) g_roots.push_back(std::move(root));
+    const auto known = std::find_if(g_roots.begin(), g_roots.end(), [&](const Root& r) { return r.typed == root.typed; });
+    // A folder checked again may have moved, or its link been turned elsewhere.
+    if (known != g_roots.end()) known->real = std::move(root.real);
+    else g_roots.push_back(std::move(root));
 }
 
 bool liesBeneath(const Path& path, const Path& folder) {

@@ -39,6 +39,9 @@ bool renameOver(const Path& from, const Path& to);
 Move renameNoReplace(const Path& from, const Path& to);
 // The absolute path of the existing entry with every link resolved.
 std::optional<Path> realPath(const Path& path);
+// The absolute path, every link resolved, of the file open as `fd`, in the
+// form realPath gives; nullopt where the system cannot tell.
+std::optional<Path> handlePath(int fd);
 // Whether two parts of a path name the same entry (letter case counts where the file system says).
 bool samePart(const Path& a, const Path& b);
 // Whether renameOver succeeds onto a file some handle holds open.

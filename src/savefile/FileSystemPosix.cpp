@@ -1,7 +1,9 @@
 // The file layer on POSIX systems.
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -125,6 +127,28 @@ std::optional<Path> realPath(const Path& path) {
     Path real(resolved);
     std::free(resolved);
     return real;
+}
+
+// Linux names each open file in /proc/self/fd. That folder is opened once, so
+// asking costs one call, against one for each part of a path resolved by name.
+std::optional<Path> handlePath(int fd) {
+#ifdef __linux__
+    static const int names = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (names < 0 || fd < 0) return std::nullopt;
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "%d", fd);
+    // A longer name than the system's path limit is checked by its path instead.
+    std::array<char, 4096> target;
+    const ssize_t n = ::readlinkat(names, entry, target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    const std::string_view name(target.data(), static_cast<std::size_t>(n));
+    // A file removed since it was opened is named "<path> (deleted)".
+    if (name.front() != '/' || name.ends_with(" (deleted)")) return std::nullopt;
+    return Path(name);
+#else
+    (void)fd;
+    return std::nullopt;
+#endif
 }
 
 bool samePart(const Path& a, const Path& b) { return a == b; }

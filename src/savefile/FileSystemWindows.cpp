@@ -109,22 +109,37 @@ Move renameNoReplace(const Path& from, const Path& to) {
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Move::Taken : Move::Failed;
 }
 
-// The handle follows links and junctions to the entry itself, whose final
-// name the system then gives.
-std::optional<Path> realPath(const Path& path) {
-    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+namespace {
+
+std::optional<Path> finalName(HANDLE h) {
     std::wstring name(MAX_PATH, L'\0');
     DWORD length = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
     if (length >= name.size()) {
         name.resize(length);
         length = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
     }
-    CloseHandle(h);
     if (length == 0 || length >= name.size()) return std::nullopt;
     name.resize(length);
     return Path(name);
+}
+
+}  // namespace
+
+// The handle follows links and junctions to the entry itself, whose final
+// name the system then gives.
+std::optional<Path> realPath(const Path& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    auto name = finalName(h);
+    CloseHandle(h);
+    return name;
+}
+
+std::optional<Path> handlePath(int fd) {
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    return finalName(h);
 }
 
 bool samePart(const Path& a, const Path& b) {

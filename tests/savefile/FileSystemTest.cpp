@@ -317,4 +317,34 @@ TEST(OpenOrCreate, CreatesOnlyWhatIsMissing) {
     EXPECT_TRUE(files::File::openOrCreate(dir.path() / "new.dat")->created());
 }
 
+// Under a checked game folder a file is opened for writing only where it
+// really lies inside the folder as that check found it; reading is never held back.
+TEST(ConfinedWrites, GoOnlyWhereTheCheckFoundTheGameFolder) {
+    SKIP_WITHOUT_POSIX_FILES();
+    TempDir place, outside;
+    const auto first = place.path() / "first", second = place.path() / "second";
+    for (const auto& real : {first, second}) {
+        fs::create_directory(real);
+        fs::create_directory(real / "inner");
+        SaveBuilder(64).writeTo(real / "inner" / "1.sav");
+        fs::create_directory_symlink(real / "inner", real / "Save");
+        fs::create_directory_symlink(outside.path(), real / "Out");
+    }
+    SaveBuilder(64).writeTo(outside.path() / "1.sav");
+    const auto game = place.path() / "游戏 目录";
+    fs::create_directory_symlink(first, game);
+    files::confineWritesBeneath(game);
+
+    EXPECT_TRUE(files::File::openExisting(game / "Save" / "1.sav")) << "a link that stays inside";
+    EXPECT_FALSE(files::File::openExisting(game / "Out" / "1.sav")) << "a link that leads out";
+    EXPECT_TRUE(files::File::openForReading(game / "Out" / "1.sav"));
+
+    fs::remove(game);
+    fs::create_directory_symlink(second, game);
+    EXPECT_FALSE(files::File::openExisting(game / "Save" / "1.sav")) << "the folder's link was turned since its check";
+    files::confineWritesBeneath(game);
+    EXPECT_TRUE(files::File::openExisting(game / "Save" / "1.sav")) << "checked again";
+    EXPECT_FALSE(files::File::openExisting(game / "Out" / "1.sav"));
+}
+
 }  // namespace
