@@ -295,9 +295,9 @@ void AttributeRecordSearch(benchmark::State& state) {
 void NameScan(benchmark::State& state) {
     const auto length = static_cast<std::int32_t>(state.range(0));
     eachOpening(state, protagonistSaveOf(state.range(0)), [&](const SaveFile& save) {
-        const ScanResult r = forwardScan(save, length, kNameScan, kNameBlock);
-        if (!r.found()) state.SkipWithError("no name block");
-        benchmark::DoNotOptimize(r.offset);
+        const LoadedBytes loaded = readNameBlock(save, length);
+        if (loaded.empty()) state.SkipWithError("no name block");
+        benchmark::DoNotOptimize(&loaded);
     });
 }
 

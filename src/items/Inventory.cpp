@@ -44,7 +44,9 @@ void appendRow(InventoryList& list, std::int64_t offset, std::int16_t code) {
 }
 
 InventoryList scanInventory(const ByteSource& source, std::int32_t saveLength, std::int64_t chunk) {
-    const ScanResult start = forwardScan(source, saveLength, kInventoryScan, kMoneyBlock, chunk);
+    // The entries follow the block: the block's chunk holds their first ones.
+    WindowReader reader(source);
+    const ScanResult start = forwardScan(reader, saveLength, kInventoryScan, kMoneyBlock, 0, chunk);
     if (start.status == ScanStatus::NotFound) return failed(LoadStatus::StartNotFound);
     if (!start.found()) return {};
 
@@ -58,7 +60,6 @@ InventoryList scanInventory(const ByteSource& source, std::int32_t saveLength, s
     InventoryList list;
     // A match is the signature's image, so the bytes read are those.
     list.loaded.keep(ByteWindow(start.offset, signatureBytes(kMoneyBlock)), start.offset, kMoneyBlock.size());
-    WindowReader reader(source);
     for (std::int64_t from = first; from <= last; from += chunk) {
         const std::int64_t to = std::min(last, from + chunk - 1);
         const std::int64_t wanted = to - from + kItemEnd.size();

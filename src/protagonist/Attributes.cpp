@@ -90,11 +90,12 @@ AttributeSearch stop(AttributeSearch search, SearchStatus status) {
 AttributeSearch findAttributes(const ByteSource& save, std::int32_t saveLength, const KnownValues& known,
                                std::int64_t chunk) {
     AttributeSearch search;
-    const ScanResult block = forwardScan(save, saveLength, kAttributeScan, kMoneyBlock, chunk);
+    // Every place of the record lies in the few hundred bytes from the block
+    // on, which the search reads with the block's chunk.
+    WindowReader reader(save);
+    const ScanResult block = forwardScan(reader, saveLength, kAttributeScan, kMoneyBlock, kRecordReach, chunk);
     if (block.status == ScanStatus::NothingToScan) return stop(search, SearchStatus::NothingToScan);
     if (!block.found()) return stop(search, SearchStatus::NoMoneyBlock);
-    // Every place of the record lies in the few hundred bytes from the block on.
-    WindowReader reader(save);
     const ByteWindow& bytes = reader.read(block.offset, kRecordReach);
     search.record.lExpPos = static_cast<std::int32_t>(block.offset);
 

@@ -71,10 +71,11 @@ NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protag
 
 LoadedBytes readNameBlock(const SaveFile& save, std::int32_t saveLength) {
     LoadedBytes loaded;
-    const ScanResult block = forwardScan(save, saveLength, kNameScan, kNameBlock);
-    if (!block.found()) return loaded;
     const std::int64_t length = kFirstNameSlot + kNameSlotPitch * (kNameSlots - 1) + kNameLength;
-    loaded.keep(save.readWindow(block.offset, length), block.offset, length);
+    WindowReader reader(save);
+    const ScanResult block = forwardScan(reader, saveLength, kNameScan, kNameBlock, length);
+    if (!block.found()) return loaded;
+    loaded.keep(reader.read(block.offset, length), block.offset, length);
     return loaded;
 }
 

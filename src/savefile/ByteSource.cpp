@@ -4,8 +4,8 @@
 
 namespace scan_buffers {
 namespace {
-// Two: a scan may read beside another (the attribute search reads its record
-// after its money-block scan). At most a chunk and its overlap each, so a
+// Two: a scan may read beside another (the patch's check of the bytes kept
+// at load while the window's own reader is alive). At most a chunk and its overlap each, so a
 // test's huge chunk is not kept.
 constexpr std::size_t kKept = 2;
 constexpr std::size_t kLargestKept = static_cast<std::size_t>(kScanChunk) + 4096;
@@ -21,8 +21,11 @@ ByteWindow take() {
 }
 
 void give(ByteWindow&& window) {
-    if (spares.size() < kKept && window.capacity() > 0 && window.capacity() <= kLargestKept)
+    if (spares.size() < kKept && window.capacity() > 0 && window.capacity() <= kLargestKept) {
+        // Its bytes were another scan's, perhaps of another file: none may be taken for the next one's.
+        window.clear();
         spares.push_back(std::move(window));
+    }
 }
 
 std::size_t keptBytes() {

@@ -68,9 +68,15 @@ public:
     WindowReader& operator=(const WindowReader&) = delete;
 
     // The bytes [first, first + length), clipped where the source ends; valid
-    // until the next read.
+    // until the next read. Bytes the last read brought are not read again:
+    // a scan's next step mostly wants a part of its last chunk, and on a
+    // small save one call fewer is a good part of the whole.
     const ByteWindow& read(std::int64_t first, std::int64_t length) {
         const auto wanted = static_cast<std::size_t>(first < 0 || length < 0 ? 0 : length);
+        if (wanted > 0 && window_.holds(first, length)) {
+            window_.narrow(first, wanted);
+            return window_;
+        }
         window_.refill(first, wanted, [&](std::uint8_t* data, std::size_t n) {
             return source_.readInto(first, std::span(data, n));
         });

@@ -75,6 +75,21 @@ public:
         base_ = base;
     }
 
+    // Holds nothing, keeping its buffer.
+    void clear() {
+        base_ = 0;
+        held_ = 0;
+    }
+
+    // Keeps only [first, first + length), which it must hold, moved to the
+    // front of its buffer.
+    void narrow(std::int64_t first, std::size_t length) {
+        const auto from = static_cast<std::size_t>(first - base_);
+        if (from > 0 && length > 0) std::memmove(bytes_.data(), bytes_.data() + from, length);
+        base_ = first;
+        held_ = length;
+    }
+
     // An empty pattern is not compared: the empty window's data() is null,
     // which memcmp must not be given even for no bytes.
     [[nodiscard]] bool matches(std::int64_t offset, std::span<const std::uint8_t> pattern) const {

@@ -48,6 +48,8 @@ public:
     // Keeps [offset, offset + length) as `bytes` holds it. A run the bytes do
     // not hold whole can never be confirmed, so the check then always fails.
     void keep(const ByteWindow& bytes, std::int64_t offset, std::int64_t length);
+    // Whether nothing was kept.
+    [[nodiscard]] bool empty() const { return runs_.empty() && !incomplete_; }
     // True when every run kept stands unchanged in `save`.
     [[nodiscard]] bool standIn(const SaveFile& save) const;
     // The same check on bytes from anywhere, read through one reused buffer.

@@ -99,27 +99,39 @@ ByteWindow readCandidates(const SaveFile& save, std::int64_t first, std::int64_t
     return save.readWindow(first, last - first + patternSize);
 }
 
-ScanResult findForward(const ByteSource& source, std::int64_t first, std::int64_t last, const Signature& signature,
-                       std::int64_t chunk) {
+ScanResult findForward(WindowReader& reader, std::int64_t first, std::int64_t last, const Signature& signature,
+                       std::int64_t reach, std::int64_t chunk) {
     if (last < first) return {ScanStatus::NothingToScan};
     // No byte stands below offset 0.
     first = std::max<std::int64_t>(first, 0);
     chunk = std::max<std::int64_t>(chunk, 1);
-    WindowReader reader(source);
+    const auto size = static_cast<std::int64_t>(signature.size());
+    reach = std::max(reach, size);
     for (std::int64_t from = first; from <= last; from += chunk) {
         const std::int64_t to = std::min(last, from + chunk - 1);
-        const std::int64_t wanted = to - from + signature.size();
-        const ByteWindow& bytes = reader.read(from, wanted);
+        const ByteWindow& bytes = reader.read(from, to - from + reach);
         const ScanResult found = findForward(bytes, from, to, signature);
         if (found.found()) return found;
-        if (bytes.end() < from + wanted) break;
+        // Where the source ends before this chunk's last candidate, no later one can match.
+        if (bytes.end() < to + size) break;
     }
     return {ScanStatus::NotFound};
+}
+
+ScanResult findForward(const ByteSource& source, std::int64_t first, std::int64_t last, const Signature& signature,
+                       std::int64_t chunk) {
+    WindowReader reader(source);
+    return findForward(reader, first, last, signature, 0, chunk);
 }
 
 ScanResult forwardScan(const ByteSource& save, std::int32_t saveLength, ScanWindow window, const Signature& signature,
                        std::int64_t chunk) {
     return findForward(save, window.start, window.last(saveLength), signature, chunk);
+}
+
+ScanResult forwardScan(WindowReader& reader, std::int32_t saveLength, ScanWindow window, const Signature& signature,
+                       std::int64_t reach, std::int64_t chunk) {
+    return findForward(reader, window.start, window.last(saveLength), signature, reach, chunk);
 }
 
 bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset) { return signatureAt(bytes, offset, kMoneyBlock); }

@@ -63,6 +63,11 @@ struct ScanResult {
 // chunks is still seen. Where the source ends no later candidate can match.
 [[nodiscard]] ScanResult findForward(const ByteSource& source, std::int64_t first, std::int64_t last,
                                      const Signature& signature, std::int64_t chunk = kScanChunk);
+// The same through the caller's reader, whose window then holds the chunk
+// of the match and, where the file has them, `reach` bytes from each
+// candidate on (the signature's size when less), for the record that follows.
+[[nodiscard]] ScanResult findForward(WindowReader& reader, std::int64_t first, std::int64_t last,
+                                     const Signature& signature, std::int64_t reach, std::int64_t chunk = kScanChunk);
 
 // The bytes needed to test every candidate first..last of a signature of
 // `patternSize` bytes, read from the file in one go.
@@ -72,6 +77,8 @@ struct ScanResult {
 // Scans the window's candidates chunk by chunk.
 [[nodiscard]] ScanResult forwardScan(const ByteSource& save, std::int32_t saveLength, ScanWindow window,
                                      const Signature& signature, std::int64_t chunk = kScanChunk);
+[[nodiscard]] ScanResult forwardScan(WindowReader& reader, std::int32_t saveLength, ScanWindow window,
+                                     const Signature& signature, std::int64_t reach, std::int64_t chunk = kScanChunk);
 
 // True when the money-block signature stands at `offset`.
 [[nodiscard]] bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset);

@@ -151,11 +151,19 @@ struct LowestEntry {
 
 TreasureScan scanTreasures(const ByteSource& source, std::int32_t saveLength, std::int64_t chunk) {
     const std::int64_t start = std::int64_t{saveLength} - kTreasureScanBelowEnd;
-    const auto size = start < 0 ? std::nullopt : source.size();
-    if (!size) return {};
-    // The walk's bytes run up to the value at its start, clipped to the file.
-    const std::int64_t top = std::min(start + 2, *size);
+    if (start < 0) return {};
     chunk = std::max<std::int64_t>(chunk, 1);
+    WindowReader reader(source);
+    // The walk's bytes run up to the value at its start, clipped to the file.
+    // Reading its top chunk tells whether the file ends below: only then is
+    // its size asked, and the walk's first read finds that chunk read.
+    std::int64_t top = start + 2;
+    const std::int64_t topLow = std::max<std::int64_t>(0, top - 2 - chunk + 1);
+    if (reader.read(topLow, top - topLow).end() < top) {
+        const auto size = source.size();
+        if (!size) return {};
+        top = std::min(top, *size);
+    }
 
     // Walking down, the last entry met of a name is its lowest: the one the list keeps.
     std::array<LowestEntry, kTreasures.size()> lowest{};
@@ -169,7 +177,6 @@ TreasureScan scanTreasures(const ByteSource& source, std::int32_t saveLength, st
         }
         return v == kTreasureScanStop;
     };
-    WindowReader reader(source);
     bool stopped = false;
     for (std::int64_t high = top - 2; !stopped && high >= 0; high -= chunk) {
         const std::int64_t low = std::max<std::int64_t>(0, high - chunk + 1);

@@ -3,7 +3,10 @@
 // signature across two chunks, the first and the last candidate included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <span>
+#include <utility>
 
 #include "InventorySave.h"
 #include "SaveBuilder.h"
@@ -117,6 +120,28 @@ Listing treasuresAt(std::span<const std::uint8_t> bytes, std::int32_t length, st
 
 // Recovery entries packed around the money block, the end marker and the
 // chunk boundaries; the end marker moves through the first chunks.
+// A read inside the bytes the last one brought is served from them, at its
+// own base; a reader's buffer, kept for the next scan, brings none of them along.
+TEST(ChunkedScan, AReaderServesOnlyItsOwnSourcesBytes) {
+    SaveBuilder a(5000), b(5000);
+    a.noise(1);
+    b.noise(2);
+    const MemorySource first(a.data()), second(b.data());
+    auto same = [](const ByteWindow& w, const SaveBuilder& save, std::int64_t from, std::int64_t length) {
+        const auto want = std::span(save.data()).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(length));
+        return w.base() == from && std::ranges::equal(w.bytes(), want);
+    };
+    {
+        WindowReader reader(first);
+        for (auto [from, length] : {std::pair<std::int64_t, std::int64_t>{1000, 3000}, {1500, 100}, {1599, 1},
+                                    {1000, 3000}, {3999, 1001}}) {
+            EXPECT_TRUE(same(reader.read(from, length), a, from, length)) << from << " " << length;
+        }
+    }
+    WindowReader reader(second);
+    EXPECT_TRUE(same(reader.read(3999, 1001), b, 3999, 1001));
+}
+
 TEST(ChunkedScan, ListsTheSameInventoryWhateverTheChunk) {
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         SaveBuilder save(kLength);
