@@ -49,18 +49,27 @@ __attribute__((target("avx2"))) bool pairsAvx2(const std::uint8_t* p, std::size_
                                                std::size_t& i, Hit& hit) {
     // No lambdas here: they would not take the function's instruction set.
     const __m256i va = _mm256_set1_epi8(static_cast<char>(a)), vb = _mm256_set1_epi8(static_cast<char>(b));
-    for (; i + 64 <= n; i += 64) {
-        const auto* at = reinterpret_cast<const __m256i*>(p + i);
-        const auto* next = reinterpret_cast<const __m256i*>(p + i + 1);
+    // In a register, as in valuesAvx2.
+    std::size_t k = i;
+    for (; k + 64 <= n; k += 64) {
+        const auto* at = reinterpret_cast<const __m256i*>(p + k);
+        const auto* next = reinterpret_cast<const __m256i*>(p + k + 1);
         const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at), va),
                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(next), vb));
         const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at + 1), va),
                                               _mm256_cmpeq_epi8(_mm256_loadu_si256(next + 1), vb));
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any)) continue;
         std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
                              std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-        for (; mask; mask &= mask - 1)
-            if (hit(i + static_cast<std::size_t>(std::countr_zero(mask)))) return true;
+        for (; mask; mask &= mask - 1) {
+            if (hit(k + static_cast<std::size_t>(std::countr_zero(mask)))) {
+                i = k;
+                return true;
+            }
+        }
     }
+    i = k;
     return false;
 }
 
@@ -85,36 +94,65 @@ bool pairsSse2(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_
 
 // Up to this many ranges are tested in vectors; more are tested one by one.
 inline constexpr std::size_t kVectorRanges = 4;
+static_assert(kVectorRanges == 4, "valuesAvx2 takes one to four ranges");
 
 #ifdef SAVEEDITOR_AVX2
-template <class Hit>
-__attribute__((target("avx2"))) bool valuesAvx2(const std::uint8_t* p, std::span<const ValueRange> ranges,
-                                                std::size_t& i, Hit& hit) {
-    if (ranges.size() > kVectorRanges) return false;
-    __m256i lowest[kVectorRanges], span[kVectorRanges], high[kVectorRanges];
-    for (std::size_t k = 0; k < ranges.size(); ++k) {
-        lowest[k] = _mm256_set1_epi8(static_cast<char>(ranges[k].lowest));
-        span[k] = _mm256_set1_epi8(static_cast<char>(ranges[k].span));
+// The offsets of 32 bytes at `at` whose value lies in one of N ranges. A low
+// byte lies in its range when (low + 128 - lowest) as a signed byte is not
+// above span - 128: one addition and one comparison.
+template <std::size_t N>
+__attribute__((target("avx2"), always_inline)) inline __m256i valuesInAvx2(const std::uint8_t* at, const __m256i* bias,
+                                                                           const __m256i* limit, const __m256i* high) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    __m256i in = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < N; ++k) {
+        const __m256i above = _mm256_cmpgt_epi8(_mm256_add_epi8(low, bias[k]), limit[k]);
+        in = _mm256_or_si256(in, _mm256_andnot_si256(above, _mm256_cmpeq_epi8(next, high[k])));
+    }
+    return in;
+}
+
+template <std::size_t N, class Hit>
+__attribute__((target("avx2"))) bool valuesAvx2(const std::uint8_t* p, const ValueRange* ranges, std::size_t& at,
+                                                Hit& hit) {
+    __m256i bias[N], limit[N], high[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        bias[k] = _mm256_set1_epi8(static_cast<char>(static_cast<std::uint8_t>(0x80u - ranges[k].lowest)));
+        limit[k] = _mm256_set1_epi8(static_cast<char>(ranges[k].span ^ 0x80u));
         high[k] = _mm256_set1_epi8(static_cast<char>(ranges[k].high));
     }
+    // A copy the compiler may keep in a register: through the reference, every
+    // block would store it in case hit() reads it.
+    std::size_t i = at;
     for (; i >= 64; i -= 64) {
-        std::uint64_t mask = 0;
-        for (int half = 0; half < 2; ++half) {
-            const std::uint8_t* at = p + i - 64 + 32 * half;
-            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-            __m256i in = _mm256_setzero_si256();
-            for (std::size_t k = 0; k < ranges.size(); ++k) {
-                const __m256i fromLowest = _mm256_sub_epi8(low, lowest[k]);
-                const __m256i inSpan = _mm256_cmpeq_epi8(_mm256_min_epu8(fromLowest, span[k]), fromLowest);
-                in = _mm256_or_si256(in, _mm256_and_si256(inSpan, _mm256_cmpeq_epi8(next, high[k])));
+        const __m256i lower = valuesInAvx2<N>(p + i - 64, bias, limit, high);
+        const __m256i upper = valuesInAvx2<N>(p + i - 32, bias, limit, high);
+        // Most blocks hold no value sought: one test passes them.
+        const __m256i any = _mm256_or_si256(lower, upper);
+        if (_mm256_testz_si256(any, any)) continue;
+        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(lower)) |
+                             std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(upper))} << 32;
+        for (; mask; mask &= ~(std::uint64_t{1} << (63 - std::countl_zero(mask)))) {
+            if (hit(i - 64 + static_cast<std::size_t>(63 - std::countl_zero(mask)))) {
+                at = i;
+                return true;
             }
-            mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(in))} << (32 * half);
         }
-        for (; mask; mask &= ~(std::uint64_t{1} << (63 - std::countl_zero(mask))))
-            if (hit(i - 64 + static_cast<std::size_t>(63 - std::countl_zero(mask)))) return true;
     }
+    at = i;
     return false;
+}
+
+template <class Hit>
+bool valuesAvx2(const std::uint8_t* p, std::span<const ValueRange> ranges, std::size_t& i, Hit& hit) {
+    switch (ranges.size()) {
+        case 1: return valuesAvx2<1>(p, ranges.data(), i, hit);
+        case 2: return valuesAvx2<2>(p, ranges.data(), i, hit);
+        case 3: return valuesAvx2<3>(p, ranges.data(), i, hit);
+        case 4: return valuesAvx2<4>(p, ranges.data(), i, hit);
+        default: return false;
+    }
 }
 
 #endif

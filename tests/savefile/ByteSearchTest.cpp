@@ -28,7 +28,7 @@ const std::size_t kLengths[] = {0, 1, 2, 15, 31, 32, 33, 63, 64, 65, 127, 128, 1
 // byte more than searched (the searches read p[n]).
 std::vector<std::uint8_t> bytesOf(std::size_t n, std::uint32_t seed) {
     std::mt19937 random(seed);
-    const std::uint8_t values[] = {0x00, 0x03, 0x2B, 0xA1, 0xBD, 0xBE, 0xF4, 0xFF};
+    const std::uint8_t values[] = {0x00, 0x03, 0x2B, 0x7F, 0x80, 0xA1, 0xBD, 0xBE, 0xF4, 0xFF};
     std::vector<std::uint8_t> bytes(n + 1);
     for (auto& b : bytes) b = values[random() % std::size(values)];
     return bytes;
@@ -56,10 +56,13 @@ std::vector<std::size_t> valuesOf(Vectors v, const std::vector<std::uint8_t>& by
 
 TEST(ByteSearch, EveryInstructionSetFindsWhatTheBytesHold) {
     // The treasures' two ranges, one of a single value; a range reaching the
-    // top low byte; more ranges than the vectors take at once.
+    // top low byte; four and three ranges whose bounds lie around 0x80, where
+    // signed bytes turn; more ranges than the vectors take at once.
     const std::vector<std::vector<ValueRange>> rangeSets = {
         {{0x03, 0xA1, 28}, {0x2B, 0xF4, 0}},
         {{0xFF, 0xF4, 0x0B}},
+        {{0x00, 0x80, 0x7F}, {0x03, 0x00, 0xFF}, {0x2B, 0x7F, 1}, {0xA1, 0xFF, 0}},
+        {{0x7F, 0x00, 0x7F}, {0x80, 0x81, 0x7E}, {0xBD, 0x2B, 0x55}},
         {{0x00, 0x00, 0}, {0x03, 0x00, 0xFF}, {0x2B, 0xBD, 1}, {0xA1, 0x03, 0}, {0xF4, 0x2B, 0}},
     };
     int tried = 0;
