@@ -12,7 +12,6 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,25 +37,27 @@ namespace fs = std::filesystem;
 
 // Every allocation of the benchmark binary is counted: a size header ahead of
 // each block, so the count needs nothing of the platform's allocator.
+// Counted per thread, without atomics: a locked add and compare on every
+// allocation is no part of what the program pays, and the scans run on the
+// benchmark's one thread.
 namespace heap {
-std::atomic<std::int64_t> current{0};
-std::atomic<std::int64_t> peak{0};
+thread_local std::int64_t current = 0;
+thread_local std::int64_t peak = 0;
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 void* take(std::size_t size) {
     auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
     if (!block) throw std::bad_alloc();
     *reinterpret_cast<std::size_t*>(block) = size;
-    const std::int64_t now = current.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
-    for (std::int64_t seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
-    }
+    current += static_cast<std::int64_t>(size);
+    peak = std::max(peak, current);
     return block + kHeader;
 }
 
 void give(void* p) noexcept {
     if (!p) return;
     auto* block = static_cast<unsigned char*>(p) - kHeader;
-    current.fetch_sub(static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(block)));
+    current -= static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(block));
     std::free(block);
 }
 }  // namespace heap
@@ -86,12 +87,12 @@ public:
                                                      benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
     }
     void begin() {
-        base_ = heap::current.load();
-        heap::peak.store(base_);
+        base_ = heap::current;
+        heap::peak = base_;
     }
     void end() {
-        extra_ = std::max(extra_, heap::peak.load() - base_);
-        kept_ = std::max(kept_, heap::current.load() - base_);
+        extra_ = std::max(extra_, heap::peak - base_);
+        kept_ = std::max(kept_, heap::current - base_);
     }
 
 private:

@@ -62,14 +62,18 @@ std::vector<Root> g_roots;
 // nullopt for one that cannot be found, under which nothing may be written.
 std::vector<std::optional<Path>> gameFoldersOver(const Path& target) {
     const Path where = plain(target);
-    std::vector<Root> over;
+    std::vector<std::optional<Path>> real;
+    std::vector<Path> unresolved;
     {
         const std::lock_guard lock(g_rootsMutex);
-        for (const Root& root : g_roots)
-            if (startsWith(where, root.plain)) over.push_back(root);
+        for (const Root& root : g_roots) {
+            if (!startsWith(where, root.plain)) continue;
+            if (root.real) real.push_back(root.real);
+            else unresolved.push_back(root.typed);
+        }
     }
-    std::vector<std::optional<Path>> real;
-    for (const Root& root : over) real.push_back(root.real ? root.real : realPath(root.typed));
+    // Resolved outside the lock: it asks the file system.
+    for (const Path& typed : unresolved) real.push_back(realPath(typed));
     return real;
 }
 

@@ -48,6 +48,11 @@ public:
     // Keeps [offset, offset + length) as `bytes` holds it. A run the bytes do
     // not hold whole can never be confirmed, so the check then always fails.
     void keep(const ByteWindow& bytes, std::int64_t offset, std::int64_t length);
+    // Room for `runs` runs of `bytes` bytes in all, so that keeping them allocates once.
+    void reserve(std::size_t runs, std::size_t bytes) {
+        runs_.reserve(runs);
+        bytes_.reserve(bytes);
+    }
     // Whether nothing was kept.
     [[nodiscard]] bool empty() const { return runs_.empty() && !incomplete_; }
     // True when every run kept stands unchanged in `save`.

@@ -187,15 +187,22 @@ TreasureScan scanTreasures(const ByteSource& source, std::int32_t saveLength, st
     if (!stopped) return {};
 
     std::vector<const LowestEntry*> rows;
+    rows.reserve(lowest.size());
     for (const LowestEntry& entry : lowest)
         if (entry.offset >= 0) rows.push_back(&entry);
     std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
     TreasureScan scan;
     scan.status = TreasureScanStatus::Listed;
+    scan.rows.reserve(rows.size());
+    scan.loaded.reserve(rows.size(), rows.size() * (kExperienceAt + kExperienceWidth));
+    ByteWindow read;  // one buffer for every row's bytes
     for (const LowestEntry* entry : rows) {
         scan.rows.AddFaBao(entry->code, static_cast<std::int32_t>(entry->offset));
         // Its code and experience, to be found unchanged before writing.
-        const ByteWindow read(entry->offset, {entry->bytes.begin(), entry->bytes.begin() + entry->held});
+        read.refill(entry->offset, entry->held, [entry](std::uint8_t* to, std::size_t n) {
+            std::memcpy(to, entry->bytes.data(), n);
+            return n;
+        });
         scan.loaded.keep(read, entry->offset, kExperienceAt + kExperienceWidth);
     }
     return scan;

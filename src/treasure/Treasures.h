@@ -91,6 +91,11 @@ class TreasureRows {
 public:
     // Appends a row for `code` at `offset` when the code is a treasure's.
     void AddFaBao(std::int32_t code, std::int32_t offset);
+    // Room for `rows` rows, so that appending them allocates once.
+    void reserve(std::size_t rows) {
+        names_.reserve(rows);
+        offsets_.reserve(rows);
+    }
     // Keeps each name once, at the row found last (its lowest offset when the
     // rows were found walking down); the surviving rows keep their order.
     void removeRepeatedNames();
