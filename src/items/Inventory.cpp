@@ -12,28 +12,20 @@ namespace {
 
 InventoryList failed(LoadStatus status) { return InventoryList{status, {}, {}, {}, {}}; }
 
-// AddItemEntry for every offset first..last. Inside the bytes held only the
-// offsets whose code can be a recovery item's are tested, found many bytes at
-// a time; a listed entry always has one.
-void listEntries(const ByteWindow& bytes, std::int64_t first, std::int64_t last, InventoryList& list) {
-    static constexpr std::array<bytesearch::ValueRange, 1> kCodes{{{kRecoveryHigh, kRecoveryLow, kRecoverySpan}}};
-    const std::int64_t heldLast = std::min(last, bytes.end() - kEntrySize);
-    // Offsets below the bytes held hold no entry.
-    std::int64_t o = std::max(first, bytes.base());
-    if (o <= heldLast) {
-        // The search runs downwards; the rows are listed upwards.
-        thread_local std::vector<std::int64_t> hits;
-        hits.clear();
-        const std::uint8_t* p = bytes.bytes().data() + (o - bytes.base());
-        bytesearch::forEachValueDescending(p, static_cast<std::size_t>(heldLast - o + 1), kCodes,
-                                           [&](std::size_t i) {
-                                               hits.push_back(o + static_cast<std::int64_t>(i));
-                                               return false;
-                                           });
-        for (auto at = hits.rbegin(); at != hits.rend(); ++at) AddItemEntry(bytes, *at, list);
-        o = heldLast + 1;
-    }
-    for (; o <= last; ++o) AddItemEntry(bytes, o, list);
+constexpr std::array<bytesearch::ValueRange, 1> kCodes{{{kRecoveryHigh, kRecoveryLow, kRecoverySpan}}};
+
+// One pass over the chunk finds the end marker and the offsets whose code
+// can be a recovery item's (a listed entry always has one); AddItemEntry then
+// tests those, and one by one the last few offsets whose entry the chunk does
+// not hold whole.
+ScanResult listChunk(const ByteWindow& bytes, std::int64_t from, std::int64_t to, InventoryList& list) {
+    thread_local std::vector<std::int64_t> candidates;
+    const std::int64_t heldLast = std::min(to, bytes.end() - kEntrySize);
+    const ScanResult end = findForwardGathering(bytes, from, to, kItemEnd, kCodes, heldLast, candidates);
+    for (const std::int64_t at : candidates) AddItemEntry(bytes, at, list);
+    const std::int64_t last = end.found() ? end.offset : to;
+    for (std::int64_t o = std::max({from, bytes.base(), heldLast + 1}); o <= last; ++o) AddItemEntry(bytes, o, list);
+    return end;
 }
 
 }  // namespace
@@ -64,9 +56,8 @@ InventoryList scanInventory(const ByteSource& source, std::int32_t saveLength, s
         const std::int64_t to = std::min(last, from + chunk - 1);
         const std::int64_t wanted = to - from + kItemEnd.size();
         const ByteWindow& bytes = reader.read(from, wanted);
-        const ScanResult end = findForward(bytes, from, to, kItemEnd);
         const std::size_t before = list.rows.size();
-        listEntries(bytes, from, end.found() ? end.offset : to, list);
+        const ScanResult end = listChunk(bytes, from, to, list);
         for (std::size_t i = before; i < list.rows.size(); ++i)
             list.loaded.keep(bytes, list.rows[i].EntryOffset, kEntrySize);
         if (end.found()) {

@@ -94,6 +94,59 @@ ScanResult findForward(const ByteWindow& bytes, std::int64_t first, std::int64_t
     return {ScanStatus::NotFound};
 }
 
+ScanResult findForwardGathering(const ByteWindow& bytes, std::int64_t first, std::int64_t last,
+                                const Signature& signature, std::span<const bytesearch::ValueRange> ranges,
+                                std::int64_t valuesLast, std::vector<std::int64_t>& values) {
+    values.clear();
+    const std::int64_t base = bytes.base();
+    const std::span<const std::uint8_t> held = bytes.bytes();
+    const auto count = static_cast<std::int64_t>(held.size());
+    // Places in the held bytes; a 16-bit value, like the anchor's pair, needs
+    // the byte after it held.
+    const std::int64_t valuesFrom = std::max<std::int64_t>(first - base, 0);
+    const std::int64_t valuesTo = std::min(valuesLast - base + 1, count - 1);
+    const Anchor anchor = anchorOf(signature);
+    if (last < first || anchor.index < 0 || !anchor.next) {
+        // No pair to look for: the match first, then the values below it.
+        const ScanResult found = findForward(bytes, first, last, signature);
+        const std::int64_t to = found.found() ? std::min(valuesTo, found.offset - base + 1) : valuesTo;
+        if (to > valuesFrom) {
+            bytesearch::forEachValueDescending(held.data() + valuesFrom, static_cast<std::size_t>(to - valuesFrom),
+                                               ranges, [&](std::size_t i) {
+                                                   values.push_back(base + valuesFrom + static_cast<std::int64_t>(i));
+                                                   return false;
+                                               });
+            std::reverse(values.begin(), values.end());
+        }
+        return found;
+    }
+    const std::int64_t pairsFrom = std::max<std::int64_t>(first + anchor.index - base, 0);
+    const std::int64_t pairsTo = std::min(last + anchor.index - base + 1, count - 1);
+    const std::int64_t from = std::min(valuesFrom, pairsFrom), to = std::max(valuesTo, pairsTo);
+    std::int64_t found = -1;
+    if (to > from) {
+        bytesearch::forEachValueOrPair(
+            held.data() + from, static_cast<std::size_t>(to - from), ranges, anchor.byte, *anchor.next,
+            [&](std::size_t i) {
+                const std::int64_t at = from + static_cast<std::int64_t>(i);
+                if (at >= valuesFrom && at < valuesTo) values.push_back(base + at);
+                return false;
+            },
+            [&](std::size_t i) {
+                const std::int64_t at = from + static_cast<std::int64_t>(i);
+                if (at < pairsFrom || at >= pairsTo) return false;
+                const std::int64_t candidate = base + at - anchor.index;
+                if (!signatureAt(bytes, candidate, signature)) return false;
+                found = candidate;
+                return true;
+            });
+    }
+    if (found < 0) return {ScanStatus::NotFound};
+    // Values met on the way to the match's anchor that lie past the match.
+    while (!values.empty() && values.back() > found) values.pop_back();
+    return {ScanStatus::Found, found};
+}
+
 ByteWindow readCandidates(const SaveFile& save, std::int64_t first, std::int64_t last, std::int64_t patternSize) {
     if (last < first) return ByteWindow(first, {});
     return save.readWindow(first, last - first + patternSize);

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "savefile/ByteSearch.h"
 #include "savefile/ByteSource.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/SaveFile.h"
@@ -57,6 +58,14 @@ struct ScanResult {
 // reach past the bytes held does not match.
 [[nodiscard]] ScanResult findForward(const ByteWindow& bytes, std::int64_t first, std::int64_t last,
                                      const Signature& signature);
+
+// findForward on bytes already read, whose one pass also gathers in `values`,
+// ascending, every offset o of [first, valuesLast] up to the match whose
+// 16-bit value lies in one of `ranges`.
+[[nodiscard]] ScanResult findForwardGathering(const ByteWindow& bytes, std::int64_t first, std::int64_t last,
+                                              const Signature& signature,
+                                              std::span<const bytesearch::ValueRange> ranges,
+                                              std::int64_t valuesLast, std::vector<std::int64_t>& values);
 
 // The same over a source, read `chunk` candidates at a time into one buffer
 // with the signature's size less one byte of overlap, so a match across two

@@ -5,6 +5,7 @@
 // the last offset and in lengths that leave a tail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -41,6 +42,21 @@ std::vector<std::size_t> pairsOf(Vectors v, const std::vector<std::uint8_t>& byt
         seen.push_back(i);
         return seen.size() == stopAfter;
     });
+    return seen;
+}
+
+// Value hits as i, pair hits as -1 - i, in the order met.
+std::vector<std::int64_t> bothOf(Vectors v, const std::vector<std::uint8_t>& bytes, std::size_t n,
+                                 std::span<const ValueRange> ranges, std::uint8_t a, std::uint8_t b,
+                                 std::size_t stopAfter = SIZE_MAX) {
+    std::vector<std::int64_t> seen;
+    auto note = [&](std::int64_t event) {
+        seen.push_back(event);
+        return seen.size() == stopAfter;
+    };
+    bytesearch::forEachValueOrPair(
+        v, bytes.data(), n, ranges, a, b, [&](std::size_t i) { return note(static_cast<std::int64_t>(i)); },
+        [&](std::size_t i) { return note(-1 - static_cast<std::int64_t>(i)); });
     return seen;
 }
 
@@ -86,6 +102,24 @@ TEST(ByteSearch, EveryInstructionSetFindsWhatTheBytesHold) {
                     EXPECT_EQ(valuesOf(set.vectors, bytes, n, ranges), expected);
                     if (expected.size() > 1) {
                         EXPECT_EQ(valuesOf(set.vectors, bytes, n, ranges, 2).back(), expected[1]);
+                    }
+                    // Both in one pass: the same hits as each search alone, ascending, a value's
+                    // first where both are (0x2B 0x03 is a pair and, in one set, a value).
+                    for (const auto& [a, b] : {std::pair<std::uint8_t, std::uint8_t>{0x03, 0x2B}, {0x2B, 0x03}}) {
+                        const auto pairs = pairsOf(Vectors::None, bytes, n, a, b);
+                        std::vector<std::int64_t> merged;
+                        for (std::size_t i = 0; i < n; ++i) {
+                            if (std::ranges::find(expected, i) != expected.end()) merged.push_back(static_cast<std::int64_t>(i));
+                            if (std::ranges::find(pairs, i) != pairs.end()) merged.push_back(-1 - static_cast<std::int64_t>(i));
+                        }
+                        EXPECT_EQ(bothOf(Vectors::None, bytes, n, ranges, a, b), merged);
+                        EXPECT_EQ(bothOf(set.vectors, bytes, n, ranges, a, b), merged);
+                        for (const std::size_t stop : {1, 2, 5}) {
+                            if (merged.size() > stop) {
+                                EXPECT_EQ(bothOf(set.vectors, bytes, n, ranges, a, b, stop),
+                                          std::vector(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(stop)));
+                            }
+                        }
                     }
                 }
             }
