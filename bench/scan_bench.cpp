@@ -293,6 +293,7 @@ void AttributeRecordSearch(benchmark::State& state) {
     });
 }
 
+// The name window's load: the block search, then the name slots kept.
 void NameScan(benchmark::State& state) {
     const auto length = static_cast<std::int32_t>(state.range(0));
     eachOpening(state, protagonistSaveOf(state.range(0)), [&](const SaveFile& save) {
