@@ -231,19 +231,26 @@ bool valuesOrPairsAvx2(const std::uint8_t* p, std::size_t n, std::span<const Val
 
 #endif
 
+// The offsets of 16 bytes whose value lies in one of the ranges, given the
+// bytes and the bytes one further on.
+inline __m128i valuesInSse2(__m128i low, __m128i next, std::span<const ValueRange> ranges) {
+    __m128i found = _mm_setzero_si128();
+    for (const ValueRange& r : ranges) {
+        const __m128i fromLowest = _mm_sub_epi8(low, _mm_set1_epi8(static_cast<char>(r.lowest)));
+        const __m128i inSpan =
+            _mm_cmpeq_epi8(_mm_min_epu8(fromLowest, _mm_set1_epi8(static_cast<char>(r.span))), fromLowest);
+        const __m128i high = _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(r.high)));
+        found = _mm_or_si128(found, _mm_and_si128(inSpan, high));
+    }
+    return found;
+}
+
 template <class Hit>
 bool valuesSse2(const std::uint8_t* p, std::span<const ValueRange> ranges, std::size_t& i, Hit& hit) {
     auto in = [&](std::size_t at) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
-        __m128i found = _mm_setzero_si128();
-        for (const ValueRange& r : ranges) {
-            const __m128i fromLowest = _mm_sub_epi8(low, _mm_set1_epi8(static_cast<char>(r.lowest)));
-            const __m128i inSpan =
-                _mm_cmpeq_epi8(_mm_min_epu8(fromLowest, _mm_set1_epi8(static_cast<char>(r.span))), fromLowest);
-            found = _mm_or_si128(found,
-                                 _mm_and_si128(inSpan, _mm_cmpeq_epi8(high, _mm_set1_epi8(static_cast<char>(r.high)))));
-        }
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+        const __m128i found = valuesInSse2(low, next, ranges);
         return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(found)));
     };
     for (; i >= 64; i -= 64) {
@@ -259,18 +266,11 @@ bool valuesOrPairsSse2(const std::uint8_t* p, std::size_t n, std::span<const Val
                        std::uint8_t b, std::size_t& i, Value& value, Pair& pair) {
     if (ranges.size() > kVectorRanges) return false;
     const __m128i va = _mm_set1_epi8(static_cast<char>(a)), vb = _mm_set1_epi8(static_cast<char>(b));
-    // Sixteen offsets' value hits in the low half of the result, their pair hits in the high half.
+    // Sixteen offsets' value hits and pair hits.
     auto both = [&](std::size_t at) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
-        __m128i found = _mm_setzero_si128();
-        for (const ValueRange& r : ranges) {
-            const __m128i fromLowest = _mm_sub_epi8(low, _mm_set1_epi8(static_cast<char>(r.lowest)));
-            const __m128i inSpan =
-                _mm_cmpeq_epi8(_mm_min_epu8(fromLowest, _mm_set1_epi8(static_cast<char>(r.span))), fromLowest);
-            found = _mm_or_si128(found,
-                                 _mm_and_si128(inSpan, _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(r.high)))));
-        }
+        const __m128i found = valuesInSse2(low, next, ranges);
         const __m128i pairs = _mm_and_si128(_mm_cmpeq_epi8(low, va), _mm_cmpeq_epi8(next, vb));
         return std::pair<std::uint64_t, std::uint64_t>{static_cast<std::uint16_t>(_mm_movemask_epi8(found)),
                                                        static_cast<std::uint16_t>(_mm_movemask_epi8(pairs))};

@@ -285,7 +285,8 @@ void confineWritesBeneath(const Path& gameFolder) {
     // An empty path would hold every other.
     if (root.typed.empty() || root.plain.empty()) return;
     const std::lock_guard lock(g_rootsMutex);
-    const auto known = std::find_if(g_roots.begin(), g_roots.end(), [&](const Root& r) { return r.typed == root.typed; });
+    const auto known =
+        std::find_if(g_roots.begin(), g_roots.end(), [&](const Root& r) { return r.typed == root.typed; });
     // A folder checked again may have moved, or its link been turned elsewhere.
     if (known != g_roots.end()) known->real = std::move(root.real);
     else g_roots.push_back(std::move(root));

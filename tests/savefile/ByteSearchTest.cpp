@@ -109,15 +109,17 @@ TEST(ByteSearch, EveryInstructionSetFindsWhatTheBytesHold) {
                         const auto pairs = pairsOf(Vectors::None, bytes, n, a, b);
                         std::vector<std::int64_t> merged;
                         for (std::size_t i = 0; i < n; ++i) {
-                            if (std::ranges::find(expected, i) != expected.end()) merged.push_back(static_cast<std::int64_t>(i));
-                            if (std::ranges::find(pairs, i) != pairs.end()) merged.push_back(-1 - static_cast<std::int64_t>(i));
+                            const auto at = static_cast<std::int64_t>(i);
+                            if (std::ranges::find(expected, i) != expected.end()) merged.push_back(at);
+                            if (std::ranges::find(pairs, i) != pairs.end()) merged.push_back(-1 - at);
                         }
                         EXPECT_EQ(bothOf(Vectors::None, bytes, n, ranges, a, b), merged);
                         EXPECT_EQ(bothOf(set.vectors, bytes, n, ranges, a, b), merged);
                         for (const std::size_t stop : {1, 2, 5}) {
                             if (merged.size() > stop) {
+                                const auto first = merged.begin() + static_cast<std::ptrdiff_t>(stop);
                                 EXPECT_EQ(bothOf(set.vectors, bytes, n, ranges, a, b, stop),
-                                          std::vector(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(stop)));
+                                          std::vector(merged.begin(), first));
                             }
                         }
                     }

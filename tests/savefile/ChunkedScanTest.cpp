@@ -128,7 +128,8 @@ TEST(ChunkedScan, AReaderServesOnlyItsOwnSourcesBytes) {
     b.noise(2);
     const MemorySource first(a.data()), second(b.data());
     auto same = [](const ByteWindow& w, const SaveBuilder& save, std::int64_t from, std::int64_t length) {
-        const auto want = std::span(save.data()).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(length));
+        const auto want =
+            std::span(save.data()).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(length));
         return w.base() == from && std::ranges::equal(w.bytes(), want);
     };
     {
