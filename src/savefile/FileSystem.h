@@ -51,7 +51,8 @@ enum class Move { Moved, Taken, Failed };
 // opens for writing, creates, renames or removes at a path under that folder
 // must really lie in it with every link resolved: a Save or Back-Up that
 // leads elsewhere is refused, not written through. A game folder reached
-// through a link is fine, as its real place is compared.
+// through a link is fine, as its real place is compared: the place this call
+// found, until it is called again for the same folder.
 void confineWritesBeneath(const Path& gameFolder);
 // Whether the entry at `path`, every link in it resolved, is `folder` or lies
 // in it (resolved the same way); false when either cannot be resolved.
