@@ -58,6 +58,12 @@ inline bool haveAvx2() {
     return have;
 }
 
+// One bit for each byte of two 32-byte results, the first in the low half.
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t mask64(__m256i first, __m256i second) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(first)) |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(second))} << 32;
+}
+
 template <class Hit>
 __attribute__((target("avx2"))) bool pairsAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b,
                                                std::size_t& i, Hit& hit) {
@@ -74,9 +80,7 @@ __attribute__((target("avx2"))) bool pairsAvx2(const std::uint8_t* p, std::size_
                                               _mm256_cmpeq_epi8(_mm256_loadu_si256(next + 1), vb));
         const __m256i any = _mm256_or_si256(low, high);
         if (_mm256_testz_si256(any, any)) continue;
-        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-                             std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-        for (; mask; mask &= mask - 1) {
+        for (std::uint64_t mask = mask64(low, high); mask; mask &= mask - 1) {
             if (hit(k + static_cast<std::size_t>(std::countr_zero(mask)))) {
                 i = k;
                 return true;
@@ -111,28 +115,6 @@ inline constexpr std::size_t kVectorRanges = 4;
 static_assert(kVectorRanges == 4, "valuesAvx2 takes one to four ranges");
 
 #ifdef SAVEEDITOR_AVX2
-// The offsets of 32 bytes at `at` whose value lies in one of N ranges. A low
-// byte lies in its range when (low + 128 - lowest) as a signed byte is not
-// above span - 128: one addition and one comparison.
-template <std::size_t N>
-__attribute__((target("avx2"), always_inline)) inline __m256i valuesInAvx2(__m256i low, __m256i next,
-                                                                           const __m256i* bias, const __m256i* limit,
-                                                                           const __m256i* high) {
-    __m256i in = _mm256_setzero_si256();
-    for (std::size_t k = 0; k < N; ++k) {
-        const __m256i above = _mm256_cmpgt_epi8(_mm256_add_epi8(low, bias[k]), limit[k]);
-        in = _mm256_or_si256(in, _mm256_andnot_si256(above, _mm256_cmpeq_epi8(next, high[k])));
-    }
-    return in;
-}
-
-template <std::size_t N>
-__attribute__((target("avx2"), always_inline)) inline __m256i valuesInAvx2(const std::uint8_t* at, const __m256i* bias,
-                                                                           const __m256i* limit, const __m256i* high) {
-    return valuesInAvx2<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
-                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), bias, limit, high);
-}
-
 template <std::size_t N>
 struct RangeVectors {
     __m256i bias[N], limit[N], high[N];
@@ -149,6 +131,28 @@ __attribute__((target("avx2"), always_inline)) inline RangeVectors<N> rangeVecto
     return v;
 }
 
+// The offsets of 32 bytes `low` (with `next`, the bytes one further on) whose
+// value lies in one of N ranges. A low byte lies in its range when (low + 128 - lowest) as a signed byte is not
+// above span - 128: one addition and one comparison.
+template <std::size_t N>
+__attribute__((target("avx2"), always_inline)) inline __m256i valuesInAvx2(__m256i low, __m256i next,
+                                                                           const RangeVectors<N>& r) {
+    __m256i in = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < N; ++k) {
+        const __m256i above = _mm256_cmpgt_epi8(_mm256_add_epi8(low, r.bias[k]), r.limit[k]);
+        in = _mm256_or_si256(in, _mm256_andnot_si256(above, _mm256_cmpeq_epi8(next, r.high[k])));
+    }
+    return in;
+}
+
+// The same for the 32 bytes at `at`.
+template <std::size_t N>
+__attribute__((target("avx2"), always_inline)) inline __m256i valuesInAvx2(const std::uint8_t* at,
+                                                                           const RangeVectors<N>& r) {
+    return valuesInAvx2<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), r);
+}
+
 template <std::size_t N, class Hit>
 __attribute__((target("avx2"))) bool valuesAvx2(const std::uint8_t* p, const ValueRange* ranges, std::size_t& at,
                                                 Hit& hit) {
@@ -157,14 +161,13 @@ __attribute__((target("avx2"))) bool valuesAvx2(const std::uint8_t* p, const Val
     // block would store it in case hit() reads it.
     std::size_t i = at;
     for (; i >= 64; i -= 64) {
-        const __m256i lower = valuesInAvx2<N>(p + i - 64, r.bias, r.limit, r.high);
-        const __m256i upper = valuesInAvx2<N>(p + i - 32, r.bias, r.limit, r.high);
+        const __m256i lower = valuesInAvx2<N>(p + i - 64, r);
+        const __m256i upper = valuesInAvx2<N>(p + i - 32, r);
         // Most blocks hold no value sought: one test passes them.
         const __m256i any = _mm256_or_si256(lower, upper);
         if (_mm256_testz_si256(any, any)) continue;
-        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(lower)) |
-                             std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(upper))} << 32;
-        for (; mask; mask &= ~(std::uint64_t{1} << (63 - std::countl_zero(mask)))) {
+        for (std::uint64_t mask = mask64(lower, upper); mask;
+             mask &= ~(std::uint64_t{1} << (63 - std::countl_zero(mask)))) {
             if (hit(i - 64 + static_cast<std::size_t>(63 - std::countl_zero(mask)))) {
                 at = i;
                 return true;
@@ -198,17 +201,13 @@ __attribute__((target("avx2"))) bool valuesOrPairsAvx2(const std::uint8_t* p, st
         const __m256i next0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
         const __m256i low1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
         const __m256i next1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 33));
-        const __m256i in0 = valuesInAvx2<N>(low0, next0, r.bias, r.limit, r.high);
-        const __m256i in1 = valuesInAvx2<N>(low1, next1, r.bias, r.limit, r.high);
+        const __m256i in0 = valuesInAvx2<N>(low0, next0, r);
+        const __m256i in1 = valuesInAvx2<N>(low1, next1, r);
         const __m256i pair0 = _mm256_and_si256(_mm256_cmpeq_epi8(low0, va), _mm256_cmpeq_epi8(next0, vb));
         const __m256i pair1 = _mm256_and_si256(_mm256_cmpeq_epi8(low1, va), _mm256_cmpeq_epi8(next1, vb));
         const __m256i any = _mm256_or_si256(_mm256_or_si256(in0, in1), _mm256_or_si256(pair0, pair1));
         if (_mm256_testz_si256(any, any)) continue;
-        const std::uint64_t values = static_cast<std::uint32_t>(_mm256_movemask_epi8(in0)) |
-                                     std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(in1))} << 32;
-        const std::uint64_t pairs = static_cast<std::uint32_t>(_mm256_movemask_epi8(pair0)) |
-                                    std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(pair1))} << 32;
-        if (visitAscending(i, values, pairs, value, pair)) {
+        if (visitAscending(i, mask64(in0, in1), mask64(pair0, pair1), value, pair)) {
             at = i;
             return true;
         }

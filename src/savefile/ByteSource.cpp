@@ -4,9 +4,9 @@
 
 namespace scan_buffers {
 namespace {
-// Two: a scan may read beside another (the patch's check of the bytes kept
-// at load while the window's own reader is alive). At most a chunk and its overlap each, so a
-// test's huge chunk is not kept.
+// Two, so that a reader opened while another is alive still finds one (each
+// scan's steps share a single reader). At most a chunk and its overlap each,
+// so a test's huge chunk is not kept.
 constexpr std::size_t kKept = 2;
 constexpr std::size_t kLargestKept = static_cast<std::size_t>(kScanChunk) + 4096;
 // Per thread, so that no lock is needed; the scans run on the window's thread.
