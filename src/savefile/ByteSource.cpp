@@ -8,7 +8,8 @@ namespace {
 // scan's steps share a single reader). At most a chunk and its overlap each,
 // so a test's huge chunk is not kept.
 constexpr std::size_t kKept = 2;
-constexpr std::size_t kLargestKept = static_cast<std::size_t>(kScanChunk) + 4096;
+// (and the room to place its bytes as they stand in a page)
+constexpr std::size_t kLargestKept = static_cast<std::size_t>(kScanChunk) + 2 * 4096;
 // Per thread, so that no lock is needed; the scans run on the window's thread.
 thread_local std::vector<ByteWindow> spares;
 }  // namespace

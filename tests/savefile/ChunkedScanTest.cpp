@@ -141,6 +141,19 @@ TEST(ChunkedScan, AReaderServesOnlyItsOwnSourcesBytes) {
     }
     WindowReader reader(second);
     EXPECT_TRUE(same(reader.read(3999, 1001), b, 3999, 1001));
+
+    // Long reads, whose bytes stand where they stand in a page of the file,
+    // at bases all around a page; one served from another and read again.
+    SaveBuilder large(300000);
+    large.noise(3);
+    const MemorySource third(large.data());
+    WindowReader pages(third);
+    for (auto [from, length] : {std::pair<std::int64_t, std::int64_t>{1001, 150000}, {1500, 70000}, {1599, 1},
+                                {1001, 150000}, {4095, 65536}, {4096, 100000}, {3, 299997}, {0, 300000}}) {
+        const ByteWindow copy = pages.read(from, length);
+        EXPECT_TRUE(same(copy, large, from, length)) << from << " " << length;
+        EXPECT_TRUE(same(pages.read(from, length), large, from, length)) << from << " " << length;
+    }
 }
 
 TEST(ChunkedScan, ListsTheSameInventoryWhateverTheChunk) {
