@@ -138,12 +138,17 @@ bool writeAll(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_
 // Exactly `length` bytes: a source that has grown meanwhile gives no more, and
 // one that has shrunk fails the copy instead of leaving a short one.
 bool copyExactly(int from, std::int64_t length, int to) {
-    // One bounded buffer, reused; no larger than a small save needs.
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 1, 256 << 10)));
+    // One bounded buffer, reused; no larger than a small save needs. It starts
+    // a page, as the chunks do in the file, so that the system copies page
+    // onto page: at the allocator's address, 16 bytes past one, a fifth slower.
+    constexpr std::size_t kPage = 4096;
+    const auto size = static_cast<std::size_t>(std::clamp<std::int64_t>(length, 1, 256 << 10));
+    std::vector<std::uint8_t> room(size + kPage - 1);
+    std::uint8_t* const buffer = room.data() + (-reinterpret_cast<std::uintptr_t>(room.data()) & (kPage - 1));
     for (std::int64_t done = 0; done < length;) {
-        const std::int64_t chunk = std::min<std::int64_t>(length - done, static_cast<std::int64_t>(buffer.size()));
-        if (fail(Op::Read) || !readExactly(from, done, buffer.data(), chunk)) return false;
-        if (fail(Op::Write) || !writeAll(to, done, buffer.data(), chunk)) return false;
+        const std::int64_t chunk = std::min<std::int64_t>(length - done, static_cast<std::int64_t>(size));
+        if (fail(Op::Read) || !readExactly(from, done, buffer, chunk)) return false;
+        if (fail(Op::Write) || !writeAll(to, done, buffer, chunk)) return false;
         done += chunk;
     }
     return true;
