@@ -5,8 +5,10 @@
 // bytes sit in the cache straight after each chunk's read, so testing them
 // this way keeps a scan close to the cost of the read itself. x86 takes the
 // widest vectors the processor has (AVX2, else SSE2); elsewhere the bytes are
-// tested one by one. AVX-512 was tried: on the AMD EPYC the benchmarks run on
-// it tests pairs no faster than AVX2 and values slower.
+// tested one by one. AVX-512 was tried twice: over bytes in the cache it
+// tests values twice as fast, but a scan tests bytes the system has just
+// copied into its buffer, where merely loading them takes two thirds of
+// AVX2's whole test, and the scans ran no faster with it (pairs slower).
 
 #include <bit>
 #include <cstddef>
