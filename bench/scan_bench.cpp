@@ -14,12 +14,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <fstream>
 #include <map>
 #include <new>
 #include <random>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <span>
 
 #include "InventorySave.h"
 #include "SaveBuilder.h"
@@ -148,9 +153,20 @@ const fs::path& saveOf(std::int64_t size) {
     return path;
 }
 
-void PageCacheFloor(benchmark::State& state) {
+// The floors' 1 MiB buffer, page-aligned as cat aligns its own: at the
+// allocator's address, 16 bytes past a page, the system's copy into it took
+// a fifth longer.
+std::span<char> pageAlignedBuffer() {
+    constexpr std::size_t kSize = std::size_t{1} << 20, kPage = 4096;
+    static std::vector<char> room(kSize + kPage);
+    return {room.data() + (-reinterpret_cast<std::uintptr_t>(room.data()) & (kPage - 1)), kSize};
+}
+
+// Reads the save as cat does, passing each chunk read to touch(bytes, n).
+template <class Touch>
+void readAsCatDoes(benchmark::State& state, Touch touch) {
     const auto& path = saveOf(state.range(0));
-    static std::vector<char> buffer(std::size_t{1} << 20);
+    static const std::span<char> buffer = pageAlignedBuffer();
     HeapMeter meter(state);
     for (auto _ : state) {
         meter.begin();
@@ -161,13 +177,42 @@ void PageCacheFloor(benchmark::State& state) {
         }
         std::setvbuf(file, nullptr, _IONBF, 0);  // straight into our buffer, as read(2) would
         std::size_t total = 0;
-        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) total += n;
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+            touch(buffer.data(), n);
+            total += n;
+        }
         std::fclose(file);
         if (total != static_cast<std::size_t>(state.range(0))) state.SkipWithError("short read");
         benchmark::DoNotOptimize(total);
         meter.end();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void PageCacheFloor(benchmark::State& state) {
+    readAsCatDoes(state, [](const char*, std::size_t) {});
+}
+
+// The least a scan that looks at every byte can cost: the same reads, and
+// every byte read loaded once and or-ed, untested. The system's copy leaves
+// the bytes where a first load is dear: at 64 MiB this alone took two thirds
+// more than the read.
+void TouchFloor(benchmark::State& state) {
+    readAsCatDoes(state, [](const char* bytes, std::size_t n) {
+        std::size_t i = 0;
+        unsigned seen = 0;
+#if defined(__SSE2__)
+        __m128i any = _mm_setzero_si128();
+        for (; i + 64 <= n; i += 64) {
+            const auto* at = reinterpret_cast<const __m128i*>(bytes + i);
+            any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                                 _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3))));
+        }
+        seen = static_cast<unsigned>(_mm_movemask_epi8(any));
+#endif
+        for (; i < n; ++i) seen |= static_cast<unsigned char>(bytes[i]);
+        benchmark::DoNotOptimize(seen);
+    });
 }
 
 void ReadOnce(benchmark::State& state) {
@@ -329,7 +374,7 @@ void CopyFloor(benchmark::State& state) {
     const auto& path = saveOf(state.range(0));
     const fs::path backup = backupFolder() / ("copy-floor-" + std::to_string(state.range(0)) + ".sav");
     const fs::path temporary = fs::path(backup) += ".new";
-    static std::vector<char> buffer(std::size_t{1} << 20);
+    static const std::span<char> buffer = pageAlignedBuffer();
     for (auto _ : state) {
         const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -399,6 +444,7 @@ constexpr std::int64_t k64KiB = 64 << 10, k64MiB = 64 << 20;
 }  // namespace
 
 BENCHMARK(PageCacheFloor)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TouchFloor)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadOnce)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScan)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoneyScanEveryCandidate)->Arg(k64KiB)->Arg(k64MiB)->Unit(benchmark::kMicrosecond);
