@@ -155,7 +155,7 @@ const fs::path& saveOf(std::int64_t size) {
 
 // The floors' 1 MiB buffer, page-aligned as cat aligns its own: at the
 // allocator's address, 16 bytes past a page, the system's copy into it took
-// a fifth longer.
+// a quarter to a third longer.
 std::span<char> pageAlignedBuffer() {
     constexpr std::size_t kSize = std::size_t{1} << 20, kPage = 4096;
     static std::vector<char> room(kSize + kPage);

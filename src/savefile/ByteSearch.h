@@ -6,7 +6,7 @@
 // this way keeps a scan close to the cost of the read itself. x86 takes the
 // widest vectors the processor has (AVX2, else SSE2); elsewhere the bytes are
 // tested one by one. AVX-512 was tried twice: over bytes in the cache it
-// tests values twice as fast, but a scan tests bytes the system has just
+// tests values two thirds faster, but a scan tests bytes the system has just
 // copied into its buffer, where merely loading them takes two thirds of
 // AVX2's whole test, and the scans ran no faster with it (pairs slower).
 
