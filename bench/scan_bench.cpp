@@ -166,7 +166,7 @@ std::span<char> pageAlignedBuffer() {
 template <class Touch>
 void readAsCatDoes(benchmark::State& state, Touch touch) {
     const auto& path = saveOf(state.range(0));
-    static const std::span<char> buffer = pageAlignedBuffer();
+    const std::span<char> buffer = pageAlignedBuffer();
     HeapMeter meter(state);
     for (auto _ : state) {
         meter.begin();
@@ -374,7 +374,7 @@ void CopyFloor(benchmark::State& state) {
     const auto& path = saveOf(state.range(0));
     const fs::path backup = backupFolder() / ("copy-floor-" + std::to_string(state.range(0)) + ".sav");
     const fs::path temporary = fs::path(backup) += ".new";
-    static const std::span<char> buffer = pageAlignedBuffer();
+    const std::span<char> buffer = pageAlignedBuffer();
     for (auto _ : state) {
         const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -1,14 +1,14 @@
 #pragma once
 // The scans' pre-filters, 64 bytes at a time: where a signature's two anchor
 // bytes stand side by side, or where a 16-bit value lies in a few ranges, or
-// both in one pass. The
-// bytes sit in the cache straight after each chunk's read, so testing them
-// this way keeps a scan close to the cost of the read itself. x86 takes the
-// widest vectors the processor has (AVX2, else SSE2); elsewhere the bytes are
-// tested one by one. AVX-512 was tried twice: over bytes in the cache it
-// tests values two thirds faster, but a scan tests bytes the system has just
-// copied into its buffer, where merely loading them takes two thirds of
-// AVX2's whole test, and the scans ran no faster with it (pairs slower).
+// both in one pass. The bytes sit in the cache straight after each chunk's
+// read, so testing them this way keeps a scan close to the cost of the read
+// itself. x86 takes the widest vectors the processor has (AVX2, else SSE2);
+// elsewhere the bytes are tested one by one. AVX-512 was tried twice: over
+// bytes in the cache it tests values two thirds faster, but a scan tests bytes
+// the system has just copied into its buffer, where merely loading them takes
+// two thirds of AVX2's whole test, and the scans ran no faster with it (pairs
+// slower).
 
 #include <bit>
 #include <cstddef>
@@ -40,6 +40,13 @@ struct ValueRange {
 };
 
 namespace detail {
+
+// The byte-by-byte test: whether the value low | high << 8 lies in one of the ranges.
+inline bool anyHolds(std::span<const ValueRange> ranges, std::uint8_t low, std::uint8_t high) {
+    for (const ValueRange& r : ranges)
+        if (r.holds(low, high)) return true;
+    return false;
+}
 
 #ifdef SAVEEDITOR_X86_VECTORS
 // Both hits of 64 bytes in one mask each, visited in one ascending walk.
@@ -365,14 +372,8 @@ bool forEachValueDescending(Vectors vectors, const std::uint8_t* p, std::size_t 
 #endif
         default: break;
     }
-    while (i-- > 0) {
-        for (const ValueRange& r : ranges) {
-            if (r.holds(p[i], p[i + 1])) {
-                if (hit(i)) return true;
-                break;
-            }
-        }
-    }
+    while (i-- > 0)
+        if (detail::anyHolds(ranges, p[i], p[i + 1]) && hit(i)) return true;
     return false;
 }
 
@@ -404,12 +405,7 @@ bool forEachValueOrPair(Vectors vectors, const std::uint8_t* p, std::size_t n, s
         default: break;
     }
     for (; i < n; ++i) {
-        for (const ValueRange& r : ranges) {
-            if (r.holds(p[i], p[i + 1])) {
-                if (value(i)) return true;
-                break;
-            }
-        }
+        if (detail::anyHolds(ranges, p[i], p[i + 1]) && value(i)) return true;
         if (p[i] == a && p[i + 1] == b && pair(i)) return true;
     }
     return false;
