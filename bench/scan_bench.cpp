@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,28 +42,30 @@
 namespace fs = std::filesystem;
 
 // Every allocation of the benchmark binary is counted: a size header ahead of
-// each block, so the count needs nothing of the platform's allocator.
-// Counted per thread, without atomics: a locked add and compare on every
-// allocation is no part of what the program pays, and the scans run on the
-// benchmark's one thread.
+// each block, so the count needs nothing of the platform's allocator. Shared
+// by all threads: a long scan's second half runs on a helper, and a block
+// may be freed on another thread than took it.
 namespace heap {
-thread_local std::int64_t current = 0;
-thread_local std::int64_t peak = 0;
+std::atomic<std::int64_t> current{0};
+std::atomic<std::int64_t> peak{0};
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 void* take(std::size_t size) {
     auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
     if (!block) throw std::bad_alloc();
     *reinterpret_cast<std::size_t*>(block) = size;
-    current += static_cast<std::int64_t>(size);
-    peak = std::max(peak, current);
+    const std::int64_t now = current.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed) +
+                             static_cast<std::int64_t>(size);
+    for (std::int64_t high = peak.load(std::memory_order_relaxed);
+         now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed);) {
+    }
     return block + kHeader;
 }
 
 void give(void* p) noexcept {
     if (!p) return;
     auto* block = static_cast<unsigned char*>(p) - kHeader;
-    current -= static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(block));
+    current.fetch_sub(static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(block)), std::memory_order_relaxed);
     std::free(block);
 }
 }  // namespace heap

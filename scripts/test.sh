@@ -4,7 +4,8 @@
 # portable folder and tried under Wine, then the whole suite in a normal build
 # (which is also built once with Unix Makefiles, and typed into in its real
 # window on a virtual display) and again with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the core's tests with
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -62,6 +63,13 @@ cmake -S . -B build/make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -
 cmake --build build/make --parallel "$(nproc)" >build/make.log || { tail -n 40 build/make.log; exit 1; }
 
 build_and_test asan
+
+# A long scan walks its second half on a helper thread; the core's tests
+# split their scans often, with small chunks.
+phase "tsan build"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core_tests --gtest_brief=1
 
 # The installed tree and the Debian package of the default build.
 phase install and package

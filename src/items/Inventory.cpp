@@ -7,6 +7,7 @@
 #include "items/ItemCatalogue.h"
 #include "savefile/ByteSearch.h"
 #include "savefile/SaveFile.h"
+#include "savefile/WalkHalves.h"
 
 namespace {
 
@@ -49,24 +50,48 @@ InventoryList scanInventory(const ByteSource& source, std::int32_t saveLength, s
     const std::int64_t last = ScanWindow{first, kInventoryScan.margin}.last(saveLength);
     if (last < first) return {};
     chunk = std::max<std::int64_t>(chunk, 1);
-    InventoryList list;
+    struct Part {
+        InventoryList list;
+        bool found = false;
+        bool ended = false;
+    };
+    const auto walk = [&](WindowReader& r, std::int64_t fromChunk, std::int64_t toChunk,
+                          const std::atomic<bool>& stop) -> Part {
+        Part part;
+        InventoryList& list = part.list;
+        for (std::int64_t k = fromChunk; k < toChunk && !stop.load(std::memory_order_relaxed); ++k) {
+            const std::int64_t from = first + k * chunk;
+            const std::int64_t to = std::min(last, from + chunk - 1);
+            const std::int64_t wanted = to - from + kItemEnd.size();
+            const ByteWindow& bytes = r.read(from, wanted);
+            const std::size_t before = list.rows.size();
+            const ScanResult end = listChunk(bytes, from, to, list);
+            for (std::size_t i = before; i < list.rows.size(); ++i)
+                list.loaded.keep(bytes, list.rows[i].EntryOffset, kEntrySize);
+            if (end.found()) {
+                list.loaded.keep(bytes, end.offset, kItemEnd.size());
+                part.found = part.ended = true;
+                return part;
+            }
+            if (bytes.end() < from + wanted) {
+                part.ended = true;
+                return part;
+            }
+        }
+        return part;
+    };
+    auto halves = walkInHalves(reader, (last - first) / chunk + 1, walk);
+    if (!(halves.second ? *halves.second : halves.first).found) return failed(LoadStatus::EndNotFound);
+    InventoryList list = std::move(halves.first.list);
+    if (halves.second) {
+        const InventoryList& more = halves.second->list;
+        list.rows.insert(list.rows.end(), more.rows.begin(), more.rows.end());
+        list.names.insert(list.names.end(), more.names.begin(), more.names.end());
+        list.loaded.append(more.loaded);
+    }
     // A match is the signature's image, so the bytes read are those.
     list.loaded.keep(ByteWindow(start.offset, signatureBytes(kMoneyBlock)), start.offset, kMoneyBlock.size());
-    for (std::int64_t from = first; from <= last; from += chunk) {
-        const std::int64_t to = std::min(last, from + chunk - 1);
-        const std::int64_t wanted = to - from + kItemEnd.size();
-        const ByteWindow& bytes = reader.read(from, wanted);
-        const std::size_t before = list.rows.size();
-        const ScanResult end = listChunk(bytes, from, to, list);
-        for (std::size_t i = before; i < list.rows.size(); ++i)
-            list.loaded.keep(bytes, list.rows[i].EntryOffset, kEntrySize);
-        if (end.found()) {
-            list.loaded.keep(bytes, end.offset, kItemEnd.size());
-            return list;
-        }
-        if (bytes.end() < from + wanted) break;
-    }
-    return failed(LoadStatus::EndNotFound);
+    return list;
 }
 
 InventoryList loadInventory(const SaveSelection& selection) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "savefile/ByteWindow.h"
 
@@ -19,6 +20,8 @@ public:
     [[nodiscard]] virtual std::size_t readInto(std::int64_t offset, std::span<std::uint8_t> to) const = 0;
     // The current size; nullopt when it cannot be learnt.
     [[nodiscard]] virtual std::optional<std::int64_t> size() const = 0;
+    // Whether two threads may call readInto at once, each for its own offsets.
+    [[nodiscard]] virtual bool readsInParallel() const { return false; }
 
 protected:
     ~ByteSource() = default;
@@ -41,6 +44,7 @@ public:
     [[nodiscard]] std::optional<std::int64_t> size() const override {
         return static_cast<std::int64_t>(bytes_.size());
     }
+    [[nodiscard]] bool readsInParallel() const override { return true; }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -82,6 +86,11 @@ public:
         });
         return window_;
     }
+
+    [[nodiscard]] const ByteSource& source() const { return source_; }
+    // Trades windows with a reader of the same source, so the bytes another
+    // reader found a match in are held here, not read again.
+    void trade(WindowReader& other) { std::swap(window_, other.window_); }
 
 private:
     const ByteSource& source_;

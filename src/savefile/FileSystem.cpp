@@ -466,6 +466,8 @@ std::size_t File::readInto(std::int64_t offset, std::span<std::uint8_t> to) cons
     return filled;
 }
 
+bool File::readsInParallel() const { return positionalReads(); }
+
 bool File::write(std::int64_t offset, std::span<const std::uint8_t> bytes) {
     if (fail(Op::Write) || offset < 0) return false;
     return writeAll(handle_, offset, bytes.data(), static_cast<std::int64_t>(bytes.size()));

@@ -103,6 +103,8 @@ public:
     [[nodiscard]] std::vector<std::uint8_t> readUpTo(std::int64_t offset, std::int64_t length) const;
     // Fills `to` from `offset` until it is full or the file ends; the count read.
     [[nodiscard]] std::size_t readInto(std::int64_t offset, std::span<std::uint8_t> to) const;
+    // Whether two threads may read it at once: each read names its offset.
+    [[nodiscard]] bool readsInParallel() const;
     // Writes all the bytes at `offset`; false on any failure.
     [[nodiscard]] bool write(std::int64_t offset, std::span<const std::uint8_t> bytes);
     // Flushes what was written to disk.

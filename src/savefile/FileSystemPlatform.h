@@ -29,6 +29,9 @@ std::optional<std::int64_t> handleSize(int fd);
 // One read or write, of up to `length` bytes; the count moved, or -1.
 std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length);
 std::int64_t writeAt(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_t length);
+// Whether readAt from two threads at once is safe: it is not where a read
+// moves the handle's position first.
+bool positionalReads();
 bool syncHandle(int fd);
 bool closeHandle(int fd);
 // Gives the new file `temporary` what the file it replaces had (or, when

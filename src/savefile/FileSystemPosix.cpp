@@ -74,6 +74,8 @@ std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t 
     }
 }
 
+bool positionalReads() { return true; }
+
 std::int64_t writeAt(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_t length) {
     for (;;) {
         const ssize_t put = ::pwrite(fd, from, static_cast<std::size_t>(length), static_cast<off_t>(offset));

@@ -78,6 +78,9 @@ std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t 
     return _read(fd, to, static_cast<unsigned>(std::min(length, kMaxChunk)));
 }
 
+// A seek and a read: two threads' reads would take each other's position.
+bool positionalReads() { return false; }
+
 std::int64_t writeAt(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_t length) {
     if (_lseeki64(fd, offset, SEEK_SET) != offset) return -1;
     return _write(fd, from, static_cast<unsigned>(std::min(length, kMaxChunk)));

@@ -27,6 +27,7 @@ public:
     [[nodiscard]] std::size_t readInto(std::int64_t offset, std::span<std::uint8_t> to) const override {
         return file_.readInto(offset, to);
     }
+    [[nodiscard]] bool readsInParallel() const override { return file_.readsInParallel(); }
 
     // The bytes [first, first + length), clipped to the file's current end.
     [[nodiscard]] ByteWindow readWindow(std::int64_t first, std::int64_t length) const;

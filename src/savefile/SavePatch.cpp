@@ -14,6 +14,13 @@ void LoadedBytes::keep(const ByteWindow& bytes, std::int64_t offset, std::int64_
     bytes_.insert(bytes_.end(), first, first + length);
 }
 
+void LoadedBytes::append(const LoadedBytes& more) {
+    incomplete_ = incomplete_ || more.incomplete_;
+    const std::size_t at = bytes_.size();
+    for (const Run& run : more.runs_) runs_.push_back({run.offset, at + run.at, run.length});
+    bytes_.insert(bytes_.end(), more.bytes_.begin(), more.bytes_.end());
+}
+
 template <class Read>
 bool LoadedBytes::allStand(Read&& read) const {
     if (incomplete_) return false;

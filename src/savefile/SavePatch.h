@@ -48,6 +48,8 @@ public:
     // Keeps [offset, offset + length) as `bytes` holds it. A run the bytes do
     // not hold whole can never be confirmed, so the check then always fails.
     void keep(const ByteWindow& bytes, std::int64_t offset, std::int64_t length);
+    // Keeps what `more` kept as well, after what this keeps.
+    void append(const LoadedBytes& more);
     // Room for `runs` runs of `bytes` bytes in all, so that keeping them allocates once.
     void reserve(std::size_t runs, std::size_t bytes) {
         runs_.reserve(runs);

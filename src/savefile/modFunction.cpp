@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "savefile/ByteSearch.h"
+#include "savefile/WalkHalves.h"
 
 namespace {
 
@@ -160,15 +161,25 @@ ScanResult findForward(WindowReader& reader, std::int64_t first, std::int64_t la
     chunk = std::max<std::int64_t>(chunk, 1);
     const auto size = static_cast<std::int64_t>(signature.size());
     reach = std::max(reach, size);
-    for (std::int64_t from = first; from <= last; from += chunk) {
-        const std::int64_t to = std::min(last, from + chunk - 1);
-        const ByteWindow& bytes = reader.read(from, to - from + reach);
-        const ScanResult found = findForward(bytes, from, to, signature);
-        if (found.found()) return found;
-        // Where the source ends before this chunk's last candidate, no later one can match.
-        if (bytes.end() < to + size) break;
-    }
-    return {ScanStatus::NotFound};
+    struct Part {
+        ScanResult result{ScanStatus::NotFound};
+        bool ended = false;
+    };
+    const auto walk = [&](WindowReader& r, std::int64_t fromChunk, std::int64_t toChunk,
+                          const std::atomic<bool>& stop) -> Part {
+        for (std::int64_t k = fromChunk; k < toChunk && !stop.load(std::memory_order_relaxed); ++k) {
+            const std::int64_t from = first + k * chunk;
+            const std::int64_t to = std::min(last, from + chunk - 1);
+            const ByteWindow& bytes = r.read(from, to - from + reach);
+            const ScanResult found = findForward(bytes, from, to, signature);
+            if (found.found()) return {found, true};
+            // Where the source ends before this chunk's last candidate, no later one can match.
+            if (bytes.end() < to + size) return {{ScanStatus::NotFound}, true};
+        }
+        return {};
+    };
+    const auto halves = walkInHalves(reader, (last - first) / chunk + 1, walk);
+    return (halves.second ? *halves.second : halves.first).result;
 }
 
 ScanResult findForward(const ByteSource& source, std::int64_t first, std::int64_t last, const Signature& signature,

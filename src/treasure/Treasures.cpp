@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "savefile/ByteSearch.h"
+#include "savefile/WalkHalves.h"
 #include "savefile/modFunction.h"
 
 namespace {
@@ -166,25 +167,41 @@ TreasureScan scanTreasures(const ByteSource& source, std::int32_t saveLength, st
     }
 
     // Walking down, the last entry met of a name is its lowest: the one the list keeps.
-    std::array<LowestEntry, kTreasures.size()> lowest{};
-    auto seen = [&lowest](const ByteWindow& bytes, std::int64_t p, std::uint16_t v) {
-        if (const Treasure* t = findTreasure(static_cast<std::int16_t>(v))) {
-            LowestEntry& entry = lowest[kNameRow[static_cast<std::size_t>(t - kTreasures.data())]];
-            entry.offset = p;
-            entry.code = static_cast<std::int16_t>(v);
-            entry.held = static_cast<std::size_t>(std::min<std::int64_t>(4, bytes.end() - p));
-            std::memcpy(entry.bytes.data(), bytes.bytes().data() + (p - bytes.base()), entry.held);
-        }
-        return v == kTreasureScanStop;
+    struct Part {
+        std::array<LowestEntry, kTreasures.size()> lowest{};
+        bool ended = false;  // at the stop value
     };
-    bool stopped = false;
-    for (std::int64_t high = top - 2; !stopped && high >= 0; high -= chunk) {
-        const std::int64_t low = std::max<std::int64_t>(0, high - chunk + 1);
-        // With the entries' experience, so a row's bytes are kept as read.
-        const ByteWindow& bytes = reader.read(low, std::min(high + kExperienceAt + kExperienceWidth, top) - low);
-        stopped = walkDown(bytes, high, low, [&](std::int64_t p, std::uint16_t v) { return seen(bytes, p, v); });
+    const auto walk = [&](WindowReader& r, std::int64_t fromChunk, std::int64_t toChunk,
+                          const std::atomic<bool>& stop) -> Part {
+        Part part;
+        const auto seen = [&part](const ByteWindow& bytes, std::int64_t p, std::uint16_t v) {
+            if (const Treasure* t = findTreasure(static_cast<std::int16_t>(v))) {
+                LowestEntry& entry = part.lowest[kNameRow[static_cast<std::size_t>(t - kTreasures.data())]];
+                entry.offset = p;
+                entry.code = static_cast<std::int16_t>(v);
+                entry.held = static_cast<std::size_t>(std::min<std::int64_t>(4, bytes.end() - p));
+                std::memcpy(entry.bytes.data(), bytes.bytes().data() + (p - bytes.base()), entry.held);
+            }
+            return v == kTreasureScanStop;
+        };
+        for (std::int64_t k = fromChunk; !part.ended && k < toChunk && !stop.load(std::memory_order_relaxed); ++k) {
+            const std::int64_t high = top - 2 - k * chunk;
+            const std::int64_t low = std::max<std::int64_t>(0, high - chunk + 1);
+            // With the entries' experience, so a row's bytes are kept as read.
+            const ByteWindow& bytes = r.read(low, std::min(high + kExperienceAt + kExperienceWidth, top) - low);
+            part.ended = walkDown(bytes, high, low, [&](std::int64_t p, std::uint16_t v) { return seen(bytes, p, v); });
+        }
+        return part;
+    };
+    const std::int64_t chunks = top < 2 ? 0 : (top - 2) / chunk + 1;
+    auto halves = walkInHalves(reader, chunks, walk);
+    std::array<LowestEntry, kTreasures.size()>& lowest = halves.first.lowest;
+    if (halves.second) {
+        // The lower half's entries lie below the upper's.
+        for (std::size_t i = 0; i < lowest.size(); ++i)
+            if (halves.second->lowest[i].offset >= 0) lowest[i] = halves.second->lowest[i];
     }
-    if (!stopped) return {};
+    if (!(halves.second ? *halves.second : halves.first).ended) return {};
 
     std::vector<const LowestEntry*> rows;
     rows.reserve(lowest.size());

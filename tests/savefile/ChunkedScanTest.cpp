@@ -118,8 +118,6 @@ Listing treasuresAt(std::span<const std::uint8_t> bytes, std::int32_t length, st
     return l;
 }
 
-// Recovery entries packed around the money block, the end marker and the
-// chunk boundaries; the end marker moves through the first chunks.
 // A read inside the bytes the last one brought is served from them, at its
 // own base; a reader's buffer, kept for the next scan, brings none of them along.
 TEST(ChunkedScan, AReaderServesOnlyItsOwnSourcesBytes) {
@@ -156,19 +154,37 @@ TEST(ChunkedScan, AReaderServesOnlyItsOwnSourcesBytes) {
     }
 }
 
+// Recovery entries packed from the money block to the end marker, which
+// moves through the first chunks, and for even seeds lies near the window's
+// end: a long walk there is split, and its second half lists the later rows.
 TEST(ChunkedScan, ListsTheSameInventoryWhateverTheChunk) {
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         SaveBuilder save(kLength);
         save.noise(seed);
-        const std::int64_t money = 57000 + seed % 5, first = money + kEntriesFrom, end = first + 9 + 7 * seed;
+        const std::int64_t money = 57000 + seed % 5, first = money + kEntriesFrom;
+        const std::int64_t end = seed % 2 ? first + 9 + 7 * seed : kInventoryScan.last(kLength) - 40 * seed;
         putInventory(save, money, end, {});
         for (std::int64_t at = first; at + 4 <= end + 4; at += 1 + (at + seed) % 4)
             putEntry(save, {at, static_cast<std::uint16_t>(621 + at % 48), static_cast<std::uint8_t>(at % 100)});
         save.signature(end, kItemEnd);
         const Listing whole = inventoryAt(save.data(), kLength, kWhole);
         ASSERT_FALSE(whole.offsets.empty()) << seed;
-        for (const std::int64_t chunk : kChunks)
+        for (const std::int64_t chunk : kChunks) {
             ASSERT_EQ(inventoryAt(save.data(), kLength, chunk), whole) << "seed " << seed << " chunk " << chunk;
+            // Every row's bytes are kept, the last's too, and the end marker's.
+            const InventoryList list = scanInventory(MemorySource(save.data()), kLength, chunk);
+            EXPECT_TRUE(list.loaded.standIn(MemorySource(save.data()))) << seed << " chunk " << chunk;
+            for (const std::int64_t changed : {std::int64_t{list.rows.back().EntryOffset} + 2, end}) {
+                SaveBuilder later = save;
+                later.u8(changed, save.data()[static_cast<std::size_t>(changed)] ^ 1);
+                EXPECT_FALSE(list.loaded.standIn(MemorySource(later.data()))) << seed << " chunk " << chunk;
+            }
+        }
+        // Without its end marker no inventory is listed, however the walk was split.
+        save.u8(end, 0);
+        for (const std::int64_t chunk : kChunks)
+            ASSERT_EQ(inventoryAt(save.data(), kLength, chunk).status, static_cast<int>(LoadStatus::EndNotFound))
+                << "seed " << seed << " chunk " << chunk;
     }
 }
 
