@@ -97,14 +97,12 @@ public:
         held_ = 0;
     }
 
-    // Keeps only [first, first + length), which it must hold, moved to the
-    // front of its buffer.
+    // Keeps only [first, first + length), which it must hold, where they
+    // stand: a walk served from its first read would otherwise move it all.
     void narrow(std::int64_t first, std::size_t length) {
-        const auto from = static_cast<std::size_t>(first - base_);
-        if (lead_ + from > 0 && length > 0) std::memmove(bytes_.data(), data() + from, length);
+        lead_ += static_cast<std::size_t>(first - base_);
         base_ = first;
         held_ = length;
-        lead_ = 0;
     }
 
     // An empty pattern is not compared: the empty window's data() is null,
