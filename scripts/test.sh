@@ -65,11 +65,12 @@ cmake --build build/make --parallel "$(nproc)" >build/make.log || { tail -n 40 b
 build_and_test asan
 
 # A long scan walks its second half on a helper thread; the core's tests
-# split their scans often, with small chunks.
+# split their scans often, with small chunks. (Each death test warns of the
+# sanitizer's own thread; the warning says nothing of ours.)
 phase "tsan build"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core_tests --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core_tests --gtest_brief=1 2>&1 | sed '/Death tests use fork()/d'
 
 # The installed tree and the Debian package of the default build.
 phase install and package
