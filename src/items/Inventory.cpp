@@ -52,35 +52,23 @@ InventoryList scanInventory(const ByteSource& source, std::int32_t saveLength, s
     chunk = std::max<std::int64_t>(chunk, 1);
     struct Part {
         InventoryList list;
-        bool found = false;
-        bool ended = false;
+        bool found = false;  // the end marker
     };
-    const auto walk = [&](WindowReader& r, std::int64_t fromChunk, std::int64_t toChunk,
-                          const std::atomic<bool>& stop) -> Part {
-        Part part;
+    const auto listed = [&](WindowReader& r, std::int64_t k, Part& part) {
         InventoryList& list = part.list;
-        for (std::int64_t k = fromChunk; k < toChunk && !stop.load(std::memory_order_relaxed); ++k) {
-            const std::int64_t from = first + k * chunk;
-            const std::int64_t to = std::min(last, from + chunk - 1);
-            const std::int64_t wanted = to - from + kItemEnd.size();
-            const ByteWindow& bytes = r.read(from, wanted);
-            const std::size_t before = list.rows.size();
-            const ScanResult end = listChunk(bytes, from, to, list);
-            for (std::size_t i = before; i < list.rows.size(); ++i)
-                list.loaded.keep(bytes, list.rows[i].EntryOffset, kEntrySize);
-            if (end.found()) {
-                list.loaded.keep(bytes, end.offset, kItemEnd.size());
-                part.found = part.ended = true;
-                return part;
-            }
-            if (bytes.end() < from + wanted) {
-                part.ended = true;
-                return part;
-            }
-        }
-        return part;
+        const std::int64_t from = first + k * chunk;
+        const std::int64_t to = std::min(last, from + chunk - 1);
+        const std::int64_t wanted = to - from + kItemEnd.size();
+        const ByteWindow& bytes = r.read(from, wanted);
+        const std::size_t before = list.rows.size();
+        const ScanResult end = listChunk(bytes, from, to, list);
+        for (std::size_t i = before; i < list.rows.size(); ++i)
+            list.loaded.keep(bytes, list.rows[i].EntryOffset, kEntrySize);
+        part.found = end.found();
+        if (part.found) list.loaded.keep(bytes, end.offset, kItemEnd.size());
+        return part.found || bytes.end() < from + wanted;
     };
-    auto halves = walkInHalves(reader, (last - first) / chunk + 1, walk);
+    auto halves = walkInHalves<Part>(reader, (last - first) / chunk + 1, listed);
     if (!(halves.second ? *halves.second : halves.first).found) return failed(LoadStatus::EndNotFound);
     InventoryList list = std::move(halves.first.list);
     if (halves.second) {

@@ -12,7 +12,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 #include <utility>
 
 #include "savefile/ByteSource.h"
@@ -29,29 +28,35 @@ struct WalkHalves {
     std::optional<Part> second;
 };
 
-// walk(reader, from, to, stop) works through the chunks [from, to) with
-// `reader` and returns a Part whose `ended` says the walk stops there. The
-// second half may give up once `stop` is set, as its part is then not used.
-// Both threads call it at once: it changes nothing but the part it returns.
-// Where the second half's part is used, `reader` ends holding the window the
-// second half ended in, as one walk's reader would.
-template <class Walk>
-auto walkInHalves(WindowReader& reader, std::int64_t chunks, Walk&& walk) {
-    using Part = std::invoke_result_t<Walk&, WindowReader&, std::int64_t, std::int64_t, const std::atomic<bool>&>;
+// step(reader, k, part) works through chunk k with `reader` into `part`, and
+// answers true where the walk ends with that chunk. Both threads call it at
+// once, each with its own reader and part: it changes nothing else. Where the
+// second half's part is used, `reader` ends holding the window the second
+// half ended in, as one walk's reader would.
+template <class Part, class Step>
+WalkHalves<Part> walkInHalves(WindowReader& reader, std::int64_t chunks, Step&& step) {
     std::atomic<bool> stop{false};
+    // Through the chunks [from, to), and whether the walk ended in them. The
+    // second half gives up once `stop` is set, as its part is then not used.
+    const auto walk = [&step, &stop](WindowReader& r, std::int64_t from, std::int64_t to) {
+        std::pair<Part, bool> half{};
+        for (std::int64_t k = from; k < to && !half.second && !stop.load(std::memory_order_relaxed); ++k)
+            half.second = step(r, k, half.first);
+        return half;
+    };
     // On one core the two halves would only take turns.
     static const bool twoCores = std::thread::hardware_concurrency() >= 2;
     if (chunks < kHalvesFromChunks || !twoCores || !reader.source().readsInParallel())
-        return WalkHalves<Part>{walk(reader, 0, chunks, stop), std::nullopt};
+        return {walk(reader, 0, chunks).first, std::nullopt};
 
     const std::int64_t middle = chunks / 2;
     WindowReader helper(reader.source());
-    std::future<Part> second;
+    std::future<std::pair<Part, bool>> second;
     try {
-        second = std::async(std::launch::async, [&] { return walk(helper, middle, chunks, stop); });
+        second = std::async(std::launch::async, [&] { return walk(helper, middle, chunks); });
     } catch (const std::system_error&) {
         // No thread to be had: one walk through every chunk.
-        return WalkHalves<Part>{walk(reader, 0, chunks, stop), std::nullopt};
+        return {walk(reader, 0, chunks).first, std::nullopt};
     }
     // Destroyed before the future, whose destructor waits for the helper: a
     // first half that throws waits for no more than the helper's chunk at hand.
@@ -60,13 +65,13 @@ auto walkInHalves(WindowReader& reader, std::int64_t chunks, Walk&& walk) {
         ~StopOnLeaving() { stop.store(true, std::memory_order_relaxed); }
     } stopOnLeaving{stop};
 
-    Part first = walk(reader, 0, middle, stop);
-    if (first.ended) {
+    auto [first, ended] = walk(reader, 0, middle);
+    if (ended) {
         stop.store(true, std::memory_order_relaxed);
         second.wait();
-        return WalkHalves<Part>{std::move(first), std::nullopt};
+        return {std::move(first), std::nullopt};
     }
-    Part later = second.get();
+    Part later = second.get().first;
     reader.trade(helper);
-    return WalkHalves<Part>{std::move(first), std::move(later)};
+    return {std::move(first), std::move(later)};
 }

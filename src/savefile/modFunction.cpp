@@ -162,24 +162,18 @@ ScanResult findForward(WindowReader& reader, std::int64_t first, std::int64_t la
     const auto size = static_cast<std::int64_t>(signature.size());
     reach = std::max(reach, size);
     struct Part {
-        ScanResult result{ScanStatus::NotFound};
-        bool ended = false;
+        ScanResult found{ScanStatus::NotFound};
     };
-    const auto walk = [&](WindowReader& r, std::int64_t fromChunk, std::int64_t toChunk,
-                          const std::atomic<bool>& stop) -> Part {
-        for (std::int64_t k = fromChunk; k < toChunk && !stop.load(std::memory_order_relaxed); ++k) {
+    const auto halves = walkInHalves<Part>(
+        reader, (last - first) / chunk + 1, [&](WindowReader& r, std::int64_t k, Part& part) {
             const std::int64_t from = first + k * chunk;
             const std::int64_t to = std::min(last, from + chunk - 1);
             const ByteWindow& bytes = r.read(from, to - from + reach);
-            const ScanResult found = findForward(bytes, from, to, signature);
-            if (found.found()) return {found, true};
+            part.found = findForward(bytes, from, to, signature);
             // Where the source ends before this chunk's last candidate, no later one can match.
-            if (bytes.end() < to + size) return {{ScanStatus::NotFound}, true};
-        }
-        return {};
-    };
-    const auto halves = walkInHalves(reader, (last - first) / chunk + 1, walk);
-    return (halves.second ? *halves.second : halves.first).result;
+            return part.found.found() || bytes.end() < to + size;
+        });
+    return (halves.second ? *halves.second : halves.first).found;
 }
 
 ScanResult findForward(const ByteSource& source, std::int64_t first, std::int64_t last, const Signature& signature,

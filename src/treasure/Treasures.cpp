@@ -169,12 +169,15 @@ TreasureScan scanTreasures(const ByteSource& source, std::int32_t saveLength, st
     // Walking down, the last entry met of a name is its lowest: the one the list keeps.
     struct Part {
         std::array<LowestEntry, kTreasures.size()> lowest{};
-        bool ended = false;  // at the stop value
+        bool stopped = false;  // at the stop value
     };
-    const auto walk = [&](WindowReader& r, std::int64_t fromChunk, std::int64_t toChunk,
-                          const std::atomic<bool>& stop) -> Part {
-        Part part;
-        const auto seen = [&part](const ByteWindow& bytes, std::int64_t p, std::uint16_t v) {
+    const std::int64_t chunks = top < 2 ? 0 : (top - 2) / chunk + 1;
+    auto halves = walkInHalves<Part>(reader, chunks, [&](WindowReader& r, std::int64_t k, Part& part) {
+        const std::int64_t high = top - 2 - k * chunk;
+        const std::int64_t low = std::max<std::int64_t>(0, high - chunk + 1);
+        // With the entries' experience, so a row's bytes are kept as read.
+        const ByteWindow& bytes = r.read(low, std::min(high + kExperienceAt + kExperienceWidth, top) - low);
+        part.stopped = walkDown(bytes, high, low, [&](std::int64_t p, std::uint16_t v) {
             if (const Treasure* t = findTreasure(static_cast<std::int16_t>(v))) {
                 LowestEntry& entry = part.lowest[kNameRow[static_cast<std::size_t>(t - kTreasures.data())]];
                 entry.offset = p;
@@ -183,25 +186,16 @@ TreasureScan scanTreasures(const ByteSource& source, std::int32_t saveLength, st
                 std::memcpy(entry.bytes.data(), bytes.bytes().data() + (p - bytes.base()), entry.held);
             }
             return v == kTreasureScanStop;
-        };
-        for (std::int64_t k = fromChunk; !part.ended && k < toChunk && !stop.load(std::memory_order_relaxed); ++k) {
-            const std::int64_t high = top - 2 - k * chunk;
-            const std::int64_t low = std::max<std::int64_t>(0, high - chunk + 1);
-            // With the entries' experience, so a row's bytes are kept as read.
-            const ByteWindow& bytes = r.read(low, std::min(high + kExperienceAt + kExperienceWidth, top) - low);
-            part.ended = walkDown(bytes, high, low, [&](std::int64_t p, std::uint16_t v) { return seen(bytes, p, v); });
-        }
-        return part;
-    };
-    const std::int64_t chunks = top < 2 ? 0 : (top - 2) / chunk + 1;
-    auto halves = walkInHalves(reader, chunks, walk);
+        });
+        return part.stopped;
+    });
     std::array<LowestEntry, kTreasures.size()>& lowest = halves.first.lowest;
     if (halves.second) {
         // The lower half's entries lie below the upper's.
         for (std::size_t i = 0; i < lowest.size(); ++i)
             if (halves.second->lowest[i].offset >= 0) lowest[i] = halves.second->lowest[i];
     }
-    if (!(halves.second ? *halves.second : halves.first).ended) return {};
+    if (!(halves.second ? *halves.second : halves.first).stopped) return {};
 
     std::vector<const LowestEntry*> rows;
     rows.reserve(lowest.size());
