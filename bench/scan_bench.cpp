@@ -198,8 +198,8 @@ void PageCacheFloor(benchmark::State& state) {
 
 // The least a scan that looks at every byte can cost: the same reads, and
 // every byte read loaded once and or-ed, untested. The system's copy leaves
-// the bytes where a first load is dear: at 64 MiB this alone took two thirds
-// more than the read.
+// the bytes where a first load is dear: at 64 MiB this alone took a third to
+// two thirds more than the read.
 void TouchFloor(benchmark::State& state) {
     readAsCatDoes(state, [](const char* bytes, std::size_t n) {
         std::size_t i = 0;
