@@ -156,8 +156,9 @@ ByteWindow readCandidates(const SaveFile& save, std::int64_t first, std::int64_t
 ScanResult findForward(WindowReader& reader, std::int64_t first, std::int64_t last, const Signature& signature,
                        std::int64_t reach, std::int64_t chunk) {
     if (last < first) return {ScanStatus::NothingToScan};
-    // No byte stands below offset 0.
+    // No byte stands below offset 0, so candidates there all fail.
     first = std::max<std::int64_t>(first, 0);
+    if (last < first) return {ScanStatus::NotFound};
     chunk = std::max<std::int64_t>(chunk, 1);
     const auto size = static_cast<std::int64_t>(signature.size());
     reach = std::max(reach, size);

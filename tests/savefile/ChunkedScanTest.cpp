@@ -87,6 +87,8 @@ TEST(ChunkedScan, AnEmptyWindowAndASaveEndingEarlyKeepTheirOutcomes) {
         const MemorySource source(save.data());
         EXPECT_EQ(forwardScan(source, 61096, kMoneyScan, kMoneyBlock, chunk).status, ScanStatus::NothingToScan);
         EXPECT_EQ(forwardScan(source, 0, kMoneyScan, kMoneyBlock, chunk).status, ScanStatus::NothingToScan);
+        // Candidates that all lie below offset 0 are tested, and none matches.
+        EXPECT_EQ(findForward(source, -15, -1, kMoneyBlock, chunk).status, ScanStatus::NotFound) << chunk;
         // The recorded length reaches far past the bytes: the block is found, and without it nothing is.
         EXPECT_EQ(forwardScan(source, kLength, kMoneyScan, kMoneyBlock, chunk).offset, 57000) << chunk;
         const std::vector<std::uint8_t> cut(save.data().begin(), save.data().begin() + 57015);
