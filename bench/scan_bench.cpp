@@ -34,7 +34,7 @@
 #include "protagonist/SpecialNames.h"
 #include "savefile/ByteSource.h"
 #include "savefile/FileSystem.h"
-#include "savefile/Money.h"
+#include "money/Money.h"
 #include "savefile/SaveFile.h"
 #include "savefile/modFunction.h"
 #include "treasure/Treasures.h"

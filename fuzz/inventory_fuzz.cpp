@@ -15,7 +15,7 @@
 
 #include "FuzzImage.h"
 #include "items/Inventory.h"
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "InventorySave.h"
 #include "SaveBuilder.h"
 #include "items/Inventory.h"
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 #include "protagonist/Attributes.h"
 #include "protagonist/SpecialNames.h"
 #include "treasure/Treasures.h"

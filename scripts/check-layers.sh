@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The sources stand on floors, and an include may only run down them or stay
-# on its own floor: savefile (the core's ground floor), ui (the kit every
-# window shares), the features (protagonist, treasure, items: their core
-# files and their windows), app (the program's shell). Prints each include
-# that runs upward and fails if there is one.
+# in its own folder: savefile (the core's ground floor); catalogue (the item
+# catalogue) and ui (the kit every window shares); the features (backup,
+# money, protagonist, treasure, items: their core files and their windows);
+# app (the program's shell). Two folders of one floor include nothing of each
+# other: what two features share moves below them. Prints each include that
+# breaks this and fails if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 floor() {
   case $1 in
     savefile) echo 0 ;;
-    ui) echo 1 ;;
-    protagonist | treasure | items) echo 2 ;;
+    catalogue | ui) echo 1 ;;
+    backup | money | protagonist | treasure | items) echo 2 ;;
     app) echo 3 ;;
     *) echo "" ;;
   esac
@@ -27,8 +29,11 @@ for dir in src/*/; do
     if [ "$theirs" -gt "$mine" ]; then
       echo "$file:$line: src/$here includes $include from a higher floor" >&2
       bad=1
+    elif [ "$theirs" -eq "$mine" ] && [ "$target" != "$here" ]; then
+      echo "$file:$line: src/$here includes $include from src/$target, beside it on its floor" >&2
+      bad=1
     fi
   done < <(grep -rnoE '^#include "[^"]+"' "$dir" | sed -E 's/#include "([^"]+)"/\1/')
 done
-[ "$bad" = 0 ] && echo "layers: every include runs down (savefile < ui < protagonist, treasure, items < app)"
+[ "$bad" = 0 ] && echo "layers: every include runs down (savefile < catalogue, ui < backup, money, protagonist, treasure, items < app), none sideways"
 exit "$bad"

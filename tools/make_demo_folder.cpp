@@ -13,10 +13,10 @@
 #include "InventorySave.h"
 #include "SaveBuilder.h"
 #include "items/Inventory.h"
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 #include "protagonist/Attributes.h"
 #include "protagonist/SpecialNames.h"
-#include "savefile/Money.h"
+#include "money/Money.h"
 #include "savefile/modFunction.h"
 #include "treasure/Treasures.h"
 

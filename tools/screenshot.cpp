@@ -19,7 +19,7 @@
 
 #include "DemoFolder.h"
 #include "ui/QtTexts.h"
-#include "app/SaveSlots.h"
+#include "backup/SlotBackup.h"
 #include "app/frmMain.h"
 #include "items/CategoryPicker.h"
 #include "items/frmItem.h"

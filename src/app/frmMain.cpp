@@ -9,15 +9,16 @@
 #include <limits>
 
 #include "app/FolderInput.h"
-#include "app/SaveSlots.h"
+#include "backup/SlotBackup.h"
 #include "ui/Twips.h"
 #include "ui/EditorWindow.h"
 #include "ui/WindowKit.h"
 #include "items/frmItem.h"
 #include "protagonist/frmChaNam.h"
+#include "protagonist/SpecialNames.h"
 #include "protagonist/frmPer.h"
-#include "savefile/Compendium.h"
-#include "savefile/Money.h"
+#include "money/Compendium.h"
+#include "money/Money.h"
 #include "treasure/frmFaBao.h"
 
 namespace {

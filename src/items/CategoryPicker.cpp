@@ -10,7 +10,7 @@
 #include <numeric>
 
 #include "ui/WindowKit.h"
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 #include "items/frmItem.h"
 
 namespace {

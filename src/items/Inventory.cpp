@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 #include "savefile/ByteSearch.h"
 #include "savefile/SaveFile.h"
 #include "savefile/WalkHalves.h"

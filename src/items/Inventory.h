@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 #include "savefile/ByteSource.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/FileSystem.h"

@@ -9,7 +9,7 @@
 
 #include "ui/EditorWindow.h"
 #include "items/Inventory.h"
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 
 class QGroupBox;
 class QLabel;

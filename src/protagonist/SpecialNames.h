@@ -23,6 +23,10 @@ inline constexpr std::int64_t kNameSlotPitch = 16;
 inline constexpr int kNameSlots = 4;
 inline constexpr std::int64_t kNameLength = 6;  // the bytes of a slot a name is written into
 
+// The protagonists, in the order of their name slots and of both protagonist
+// lists (indices 0 to 3).
+inline constexpr std::array<std::string_view, kNameSlots> kProtagonists{"赛特", "妮可", "卡玛", "李靖"};
+
 struct SpecialName {
     std::string_view caption;  // simplified, as the option shows it
     std::string_view written;  // traditional, as the bytes spell it

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include "protagonist/SpecialNames.h"
 #include "ui/Twips.h"
 
 namespace {

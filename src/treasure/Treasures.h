@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 #include "savefile/ByteSource.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/SaveFile.h"

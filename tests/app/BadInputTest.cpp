@@ -11,7 +11,7 @@
 
 #include "EditorFixture.h"
 #include "EditorKinds.h"
-#include "savefile/Money.h"
+#include "money/Money.h"
 
 using namespace editors;
 

@@ -13,7 +13,7 @@
 #include "EditorKinds.h"
 #include "FolderSnapshot.h"
 #include "items/CategoryPicker.h"
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 
 using namespace editors;
 

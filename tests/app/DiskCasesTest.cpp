@@ -15,7 +15,7 @@
 #include "FolderSnapshot.h"
 #include "FileFaults.h"
 #include "SpecialFiles.h"
-#include "savefile/Money.h"
+#include "money/Money.h"
 
 #ifdef __linux__
 #include <sys/mount.h>

@@ -9,7 +9,7 @@
 #include "InventorySave.h"
 #include "SaveBuilder.h"
 #include "TempDir.h"
-#include "app/SaveSlots.h"
+#include "backup/SlotBackup.h"
 #include "items/Inventory.h"
 
 namespace fs = std::filesystem;

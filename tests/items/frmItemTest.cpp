@@ -14,7 +14,7 @@
 #include "FileFaults.h"
 #include "InventorySave.h"
 #include "items/CategoryPicker.h"
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 #include "items/frmItem.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "protagonist/Attributes.h"
 #include "protagonist/SpecialNames.h"
 #include "savefile/ByteSource.h"
-#include "savefile/Money.h"
+#include "money/Money.h"
 #include "savefile/SaveFile.h"
 #include "treasure/Treasures.h"
 

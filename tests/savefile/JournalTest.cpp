@@ -8,12 +8,12 @@
 #include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "TempDir.h"
-#include "app/SaveSlots.h"
+#include "backup/SlotBackup.h"
 #include "items/Inventory.h"
 #include "protagonist/SpecialNames.h"
-#include "savefile/Compendium.h"
+#include "money/Compendium.h"
 #include "savefile/Journal.h"
-#include "savefile/Money.h"
+#include "money/Money.h"
 #include "savefile/SavePatch.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include "SaveBuilder.h"
 #include "TempDir.h"
-#include "savefile/Money.h"
+#include "money/Money.h"
 #include "savefile/SaveFile.h"
 #include "savefile/modFunction.h"
 

@@ -14,7 +14,7 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "WindowTest.h"
-#include "app/SaveSlots.h"
+#include "backup/SlotBackup.h"
 #include "ui/Session.h"
 #include "app/frmMain.h"
 

@@ -16,7 +16,7 @@
 #include "app/frmMain.h"
 #include "items/frmItem.h"
 #include "protagonist/SpecialNames.h"
-#include "savefile/Money.h"
+#include "money/Money.h"
 #include "protagonist/frmChaNam.h"
 #include "protagonist/frmPer.h"
 #include "treasure/Treasures.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "savefile/Money.h"
+#include "money/Money.h"
 #include "savefile/modFunction.h"
 
 SaveBuilder::SaveBuilder(std::size_t length, std::uint8_t fill) : data_(length, fill) {}

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "SaveBuilder.h"
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 #include "TempDir.h"
 #include "FileFaults.h"
 #include "savefile/SaveFile.h"

@@ -1,4 +1,4 @@
-#include "savefile/Compendium.h"
+#include "money/Compendium.h"
 
 #include <algorithm>
 #include <vector>

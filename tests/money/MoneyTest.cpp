@@ -3,8 +3,8 @@
 #include "FileFaults.h"
 #include "SaveBuilder.h"
 #include "TempDir.h"
-#include "app/SaveSlots.h"
-#include "savefile/Money.h"
+#include "backup/SlotBackup.h"
+#include "money/Money.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 
 namespace {
 

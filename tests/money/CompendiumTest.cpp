@@ -6,8 +6,8 @@
 #include "SaveBuilder.h"
 #include "SpecialFiles.h"
 #include "TempDir.h"
-#include "app/SaveSlots.h"
-#include "savefile/Compendium.h"
+#include "backup/SlotBackup.h"
+#include "money/Compendium.h"
 
 namespace {
 

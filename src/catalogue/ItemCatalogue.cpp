@@ -1,4 +1,4 @@
-#include "items/ItemCatalogue.h"
+#include "catalogue/ItemCatalogue.h"
 
 namespace ItemCatalogue {
 namespace {

@@ -1,4 +1,4 @@
-#include "savefile/Money.h"
+#include "money/Money.h"
 
 #include <limits>
 
