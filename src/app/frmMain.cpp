@@ -33,27 +33,23 @@ constexpr int kRowHeight = 300, kComboHeight = 315;
 
 Report moneyReport(MoneyResult result) {
     switch (result) {
-        case MoneyResult::Written: return {QStringLiteral("修改成功！"), Icon::Information};
+        case MoneyResult::Written: return msg::moneyWritten();
         case MoneyResult::NothingToScan: return {};
-        case MoneyResult::NotFound: return {QStringLiteral("未能发现保存金钱的地址！")};
-        case MoneyResult::TooLargeFor255:
-            return {QStringLiteral("数值太大了！您只有在当前金钱大于255后才能改至255以上数值。")};
-        case MoneyResult::TooLargeFor65535:
-            return {QStringLiteral("数值太大了！您只有在当前金钱大于65535后才能改至65535以上数值。")};
-        case MoneyResult::TooMuch: return {QStringLiteral("这么多钱您怎么花得完呀！"), Icon::Information};
-        case MoneyResult::MoneyBeyondRange:
-            return {QStringLiteral("您的金钱已超过16777215，无法再修改。"), Icon::Information};
-        case MoneyResult::BadAmount: return {QStringLiteral("请输入0至2147483647之间的金钱数值！")};
-        case MoneyResult::CannotOpen: return kit::cannotOpenSave();
-        case MoneyResult::ReadFailed:
-            return {QStringLiteral("未能读取金钱数值！存档文件可能已被改动，没有作任何修改。")};
-        case MoneyResult::WriteFailed: return kit::saveWriteFailed();
-        case MoneyResult::Changed: return kit::saveChangedNothingWritten();
-        case MoneyResult::Busy: return kit::patchReport(PatchResult::Busy);
-        case MoneyResult::NoJournal: return kit::patchReport(PatchResult::NoJournal);
-        case MoneyResult::Recovered: return kit::patchReport(PatchResult::Recovered);
-        case MoneyResult::JournalKept: return kit::patchReport(PatchResult::JournalKept);
-        case MoneyResult::RollbackFailed: return kit::patchReport(PatchResult::RollbackFailed);
+        case MoneyResult::NotFound: return msg::moneyNotFound();
+        case MoneyResult::TooLargeFor255: return msg::moneyTooLargeFor255();
+        case MoneyResult::TooLargeFor65535: return msg::moneyTooLargeFor65535();
+        case MoneyResult::TooMuch: return msg::moneyTooMuch();
+        case MoneyResult::MoneyBeyondRange: return msg::moneyBeyondRange();
+        case MoneyResult::BadAmount: return msg::badMoneyAmount();
+        case MoneyResult::CannotOpen: return msg::cannotOpenSave();
+        case MoneyResult::ReadFailed: return msg::moneyUnreadable();
+        case MoneyResult::WriteFailed: return msg::saveWriteFailed();
+        case MoneyResult::Changed: return msg::saveChangedNothingWritten();
+        case MoneyResult::Busy: return msg::patch(PatchResult::Busy);
+        case MoneyResult::NoJournal: return msg::patch(PatchResult::NoJournal);
+        case MoneyResult::Recovered: return msg::patch(PatchResult::Recovered);
+        case MoneyResult::JournalKept: return msg::patch(PatchResult::JournalKept);
+        case MoneyResult::RollbackFailed: return msg::patch(PatchResult::RollbackFailed);
     }
     return {};
 }
@@ -188,30 +184,28 @@ void frmMain::tell(const Report& report) { kit::tell(dialogs_, this, report); }
 
 bool frmMain::requireProtagonist(int choice) {
     if (choice >= 0) return true;
-    tell({QStringLiteral("请先选择主角吧！"), Icon::Information});
+    tell(msg::chooseProtagonistFirst());
     return false;
 }
 
 bool frmMain::requireSlot() {
     if (combNum->choice() >= 0) return true;
-    tell({QStringLiteral("没有存档被选择！")});
+    tell(msg::noSlotChosen());
     return false;
 }
 
 void frmMain::cmdTest_Click() {
     if (!checkGameFolder(session_->selection, txtPath->text().toStdString())) {
-        tell({QStringLiteral("未找到存档文件目录！请确认路径是否正确。"), Icon::Error});
+        tell(msg::folderMissing());
         return;
     }
-    tell({QStringLiteral("路径正确！"), Icon::Information});
+    tell(msg::folderFound());
     if (const auto outside = foldersLeadingOutside(session_->selection); !outside.empty()) {
         QStringList names;
         for (const std::string& name : outside) names << kit::fromUtf8(name);
-        tell({names.join(QStringLiteral("、")) +
-              QStringLiteral("指向游戏目录之外。修改器只在游戏目录之中写入，不会在那里修改、备份或恢复存档："
-                             "请把它换成游戏目录中的普通文件夹。")});
+        tell(msg::foldersLeadOutside(names));
     }
-    for (const RecoveryNote& note : recoverUnfinishedEdits(session_->selection)) tell(kit::recoveryReport(note));
+    for (const RecoveryNote& note : recoverUnfinishedEdits(session_->selection)) tell(msg::recovery(note));
     combNum->clear();
     combNum->withdraw();
     slots_ = listSlots(session_->selection);
@@ -224,27 +218,20 @@ void frmMain::combNum_Click(int index) {
     if (index < 0 || index >= static_cast<int>(slots_.size())) return;
     switch (chooseSlot(session_->selection, slots_[static_cast<std::size_t>(index)])) {
         case SlotChoice::BackedUp: break;
-        case SlotChoice::SaveMissing: tell({QStringLiteral("未能找到该存档文件！"), Icon::Error}); break;
-        case SlotChoice::BackupFailed:
-            tell({QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入。"), Icon::Error});
-            break;
-        case SlotChoice::BackupFailedOldKept:
-            tell({QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"), Icon::Error});
-            break;
-        case SlotChoice::Busy:
-            tell({QStringLiteral("该存档正被另一个程序修改，或上次的修改没有完成，没有为它备份！原有的备份保持不变，"
-                                 "请稍后重新选择该存档。"), Icon::Error});
-            break;
+        case SlotChoice::SaveMissing: tell(msg::saveMissing()); break;
+        case SlotChoice::BackupFailed: tell(msg::backupFailed()); break;
+        case SlotChoice::BackupFailedOldKept: tell(msg::backupFailedOldKept()); break;
+        case SlotChoice::Busy: tell(msg::slotBusy()); break;
     }
 }
 
 void frmMain::cmdRecover_Click() {
     if (combNum->choice() < 0) return;
     switch (restoreSlot(session_->selection)) {
-        case RestoreResult::NoBackup: tell({QStringLiteral("没有该位置记录的备份！"), Icon::Information}); break;
-        case RestoreResult::Restored: tell({QStringLiteral("恢复成功！"), Icon::Information}); break;
-        case RestoreResult::Failed: tell({QStringLiteral("未能成功恢复！"), Icon::Error}); break;
-        case RestoreResult::Busy: tell(kit::patchReport(PatchResult::Busy)); break;
+        case RestoreResult::NoBackup: tell(msg::noBackup()); break;
+        case RestoreResult::Restored: tell(msg::restored()); break;
+        case RestoreResult::Failed: tell(msg::restoreFailed()); break;
+        case RestoreResult::Busy: tell(msg::patch(PatchResult::Busy)); break;
     }
 }
 
@@ -284,66 +271,39 @@ void frmMain::cmdItem_Click() {
 
 void frmMain::cmdMon_Click() {
     switch (fillCompendium(session_->selection)) {
-        case CompendiumResult::Filled: tell({QStringLiteral("神魔异事录修改成功！"), Icon::Information}); break;
-        case CompendiumResult::CannotOpen:
-            tell({QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。"), Icon::Error});
-            break;
-        case CompendiumResult::CreatedFileRemoved:
-            tell({QStringLiteral("写入Fame.dat文件失败！新建的文件已被删除，神魔异事录没有被修改。"), Icon::Error});
-            break;
-        case CompendiumResult::WriteFailed:
-            tell({QStringLiteral("写入Fame.dat文件失败！该文件保持原样，请确认游戏目录可以写入后再试一次。"), Icon::Error});
-            break;
-        case CompendiumResult::Busy: tell(kit::patchReport(PatchResult::Busy)); break;
-        case CompendiumResult::NoJournal: tell(kit::patchReport(PatchResult::NoJournal)); break;
-        case CompendiumResult::Recovered: tell(kit::patchReport(PatchResult::Recovered)); break;
-        case CompendiumResult::JournalKept: tell(kit::patchReport(PatchResult::JournalKept)); break;
-        case CompendiumResult::RollbackFailed: tell(kit::patchReport(PatchResult::RollbackFailed)); break;
+        case CompendiumResult::Filled: tell(msg::compendiumFilled()); break;
+        case CompendiumResult::CannotOpen: tell(msg::compendiumCannotOpen()); break;
+        case CompendiumResult::CreatedFileRemoved: tell(msg::compendiumCreatedFileRemoved()); break;
+        case CompendiumResult::WriteFailed: tell(msg::compendiumWriteFailed()); break;
+        case CompendiumResult::Busy: tell(msg::patch(PatchResult::Busy)); break;
+        case CompendiumResult::NoJournal: tell(msg::patch(PatchResult::NoJournal)); break;
+        case CompendiumResult::Recovered: tell(msg::patch(PatchResult::Recovered)); break;
+        case CompendiumResult::JournalKept: tell(msg::patch(PatchResult::JournalKept)); break;
+        case CompendiumResult::RollbackFailed: tell(msg::patch(PatchResult::RollbackFailed)); break;
     }
 }
 
-QString frmMain::usageText() {
-    const QChar br(13);
-    return QStringLiteral("本修改器在游戏1.0零售版上测试通过。如果您在使用中发现错误，请告诉我们。") + br + br +
-           QStringLiteral("首先键入游戏安装的目录，按“检查”按钮。如果正确，则可以对游戏的存档进行修改。") +
-           QStringLiteral("由于修改技术有限，修改的过程中及修改之后都有可能导致读盘错误。但是请放心，您修改过的存档都有备份。"
-                          "备份目录在游戏安装目录下的Back-Up子目录中。您也可以在选中欲恢复的记录后单击“恢复”按钮恢复。") +
-           br + QStringLiteral("选择一个主角姓名之后，您可以单击“修改”按钮将姓名修改为游戏开发者设定的一些特殊姓名。") + br +
-           QStringLiteral("修改金钱时要注意只有在金钱大于255后才能改成256至65535之间的值，同样，必须在金钱大于65535后才能改成"
-                          "65536至16777215之间的值。") +
-           br +
-           QStringLiteral("由于人物属性值保存方法至今仍没能完全破解，如果您想修改人物属性，请先记录下欲修改的人物的经验值、等级、"
-                          "最大灵力值、最大体力值以及力量值以等待输入。") +
-           br + QStringLiteral("修改法宝经验值可以为您将选定法宝的经验值改为最大") + br +
-           QStringLiteral("修改神魔异事录可以为您改出神魔异事录中所有怪物的资料。") + br +
-           QStringLiteral("同样由于技术的限制，修改道具只能做到将当前已有的道具修改为所需的道具。而且，因为工作量太大，"
-                          "目前只提供将恢复用道具修改为所需道具的功能。");
-}
+QString frmMain::usageText() { return msg::usageText(); }
 
-QString frmMain::creditsText() {
-    const QChar br(13);
-    return QStringLiteral("存档分析：存档修改小组") + br + QStringLiteral("程序设计：存档修改小组") + br +
-           QStringLiteral("测试：热心的玩家们") + br + br + QStringLiteral("感谢所有报告错误的朋友！");
-}
+QString frmMain::creditsText() { return msg::creditsText(); }
 
-void frmMain::mnuUse_Click() { dialogs_.showMessage(this, QStringLiteral("使用方法"), usageText(), Icon::Information); }
+void frmMain::mnuUse_Click() { dialogs_.showMessage(this, msg::usageTitle(), usageText(), Icon::Information); }
 
 void frmMain::mnuMenber_Click() {
-    dialogs_.showMessage(this, QStringLiteral("Quen剑三修改器制作成员介绍"), creditsText(), Icon::None);
+    dialogs_.showMessage(this, msg::creditsTitle(), creditsText(), Icon::None);
 }
 
 void frmMain::mnuOpenBackup_Click() {
     const SaveSelection& selection = session_->selection;
     if (selection.GameFolder.empty()) {
-        tell({QStringLiteral("请先键入游戏目录并单击“检查”按钮。"), Icon::Information});
+        tell(msg::checkFolderFirst());
         return;
     }
     const QString folder = kit::fromUtf8(files::utf8FromPath(paths::backupFolder(selection)));
     if (!files::isFolder(paths::backupFolder(selection))) {
-        tell({QStringLiteral("还没有备份目录") + folder + QStringLiteral("：选择一个存档时修改器会建立它。"),
-              Icon::Information});
+        tell(msg::noBackupFolderYet(folder));
         return;
     }
     if (!dialogs_.openFolder(folder))
-        tell({QStringLiteral("无法打开备份目录") + folder + QStringLiteral("，请在文件管理器中打开它。")});
+        tell(msg::cannotShowBackupFolder(folder));
 }

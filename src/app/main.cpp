@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "ui/Dialogs.h"
+#include "ui/Messages.h"
 #include "app/FolderInput.h"
 #include "ui/QtTexts.h"
 #include "ui/WindowKit.h"
@@ -19,19 +20,14 @@ int main(int argc, char* argv[]) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
 #ifndef _WIN32
     if (platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr,
-                     "没有找到显示器，无法显示修改器窗口。\n"
-                     "No display found: this program needs a desktop to show its window.\n"
-                     "On a machine without one, run it under a virtual display:\n"
-                     "    xvfb-run -a %s\n",
-                     argv[0]);
+        std::fputs(msg::noDisplay(QString::fromLocal8Bit(argv[0])).toLocal8Bit().constData(), stderr);
         return 2;
     }
 #endif
     // The arguments are ours alone: Qt must not take a folder named like one of its options.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    if (!useChineseQtTexts()) std::fputs("Qt's Chinese translation did not load: its buttons stay English.\n", stderr);
+    if (!useChineseQtTexts()) std::fputs(msg::qtTextsMissing().toLocal8Bit().constData(), stderr);
 #ifdef SAVEEDITOR_APP_ID
     QGuiApplication::setDesktopFileName(QStringLiteral(SAVEEDITOR_APP_ID));
 #endif

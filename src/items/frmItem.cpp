@@ -18,9 +18,9 @@ using kit::Report;
 Report loadReport(LoadStatus status) {
     switch (status) {
         case LoadStatus::Listed: return {};
-        case LoadStatus::CannotOpen: return {QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。")};
-        case LoadStatus::StartNotFound: return {QStringLiteral("无法定位道具起始位置！")};
-        case LoadStatus::EndNotFound: return {QStringLiteral("无法定位道具终止位置！")};
+        case LoadStatus::CannotOpen: return msg::cannotOpenSave();
+        case LoadStatus::StartNotFound: return msg::itemStartNotFound();
+        case LoadStatus::EndNotFound: return msg::itemEndNotFound();
     }
     return {};
 }
@@ -89,7 +89,7 @@ void frmItem::SetItem(std::int16_t nItemCode) {
         row->NewCode = nItemCode;
         return;
     }
-    tell({QStringLiteral("请先在列表中选择要修改的道具！"), Icon::Information});
+    tell(msg::chooseItemRowFirst());
 }
 
 void frmItem::SetNumber(std::uint8_t bNum) {

@@ -25,17 +25,17 @@ Report nameReport(NameResult result) {
     switch (result) {
         case NameResult::Written:
         case NameResult::NothingToScan: return {};
-        case NameResult::NotFound: return {QStringLiteral("未能发现姓名保存的地址！")};
-        case NameResult::NoProtagonist: return {QStringLiteral("请先选择主角吧！"), Icon::Information};
-        case NameResult::CannotOpen: return kit::patchReport(PatchResult::CannotOpen);
-        case NameResult::Changed: return kit::patchReport(PatchResult::Changed);
-        case NameResult::PlaceGone: return kit::patchReport(PatchResult::PlaceGone);
-        case NameResult::WriteFailed: return kit::patchReport(PatchResult::WriteFailed);
-        case NameResult::Busy: return kit::patchReport(PatchResult::Busy);
-        case NameResult::NoJournal: return kit::patchReport(PatchResult::NoJournal);
-        case NameResult::Recovered: return kit::patchReport(PatchResult::Recovered);
-        case NameResult::JournalKept: return kit::patchReport(PatchResult::JournalKept);
-        case NameResult::RollbackFailed: return kit::patchReport(PatchResult::RollbackFailed);
+        case NameResult::NotFound: return msg::nameBlockNotFound();
+        case NameResult::NoProtagonist: return msg::chooseProtagonistFirst();
+        case NameResult::CannotOpen: return msg::patch(PatchResult::CannotOpen);
+        case NameResult::Changed: return msg::patch(PatchResult::Changed);
+        case NameResult::PlaceGone: return msg::patch(PatchResult::PlaceGone);
+        case NameResult::WriteFailed: return msg::patch(PatchResult::WriteFailed);
+        case NameResult::Busy: return msg::patch(PatchResult::Busy);
+        case NameResult::NoJournal: return msg::patch(PatchResult::NoJournal);
+        case NameResult::Recovered: return msg::patch(PatchResult::Recovered);
+        case NameResult::JournalKept: return msg::patch(PatchResult::JournalKept);
+        case NameResult::RollbackFailed: return msg::patch(PatchResult::RollbackFailed);
     }
     return {};
 }

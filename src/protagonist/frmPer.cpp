@@ -60,7 +60,7 @@ protected:
 };
 
 Report refusal(const NumberField& field) {
-    return {QStringLiteral("%1应为%2至%3之间的整数！").arg(kit::fromUtf8(field.name)).arg(field.min).arg(field.max)};
+    return msg::numberOutOfRange(kit::fromUtf8(field.name), field.min, field.max);
 }
 
 Report searchReport(SearchStatus status) {
@@ -69,10 +69,9 @@ Report searchReport(SearchStatus status) {
         case SearchStatus::NothingToScan: return {};
         case SearchStatus::NoMoneyBlock:
         case SearchStatus::NoExperience:
-        case SearchStatus::NoStrength: return {QStringLiteral("无法找到各能力值保存地址！")};
-        case SearchStatus::NoLevel: return {QStringLiteral("无法确定等级的储存位置！")};
-        case SearchStatus::Unreadable:
-            return {QStringLiteral("未能读取各能力值！存档文件可能已被改动，没有作任何修改。")};
+        case SearchStatus::NoStrength: return msg::attributesNotFound();
+        case SearchStatus::NoLevel: return msg::levelNotFound();
+        case SearchStatus::Unreadable: return msg::attributesUnreadable();
     }
     return {};
 }
@@ -165,21 +164,20 @@ std::optional<KnownValues> frmPer::askKnownValues() {
     const int choice = session_->attributeChoice;
     if (choice < 0 || choice >= static_cast<int>(kProtagonists.size())) return std::nullopt;
     const QString name = kit::fromUtf8(kProtagonists[static_cast<std::size_t>(choice)]);
-    const QString ask1 = QStringLiteral("请输入"), ask2 = QStringLiteral("的");
 
     KnownValues known;
-    const auto experience = ask(ask1 + name + ask2 + QStringLiteral("经验值："), fields::kKnownExperience);
+    const auto experience = ask(msg::askExperience(name), fields::kKnownExperience);
     if (!experience) return std::nullopt;
     known.experience = static_cast<std::int32_t>(*experience);
-    if (known.experience < 256) tell({QStringLiteral("数值小于256出错的几率会很高！"), Icon::Information});
+    if (known.experience < 256) tell(msg::lowExperience());
 
-    const auto level = ask(ask1 + name + ask2 + QStringLiteral("等级数"), fields::kKnownLevel);
+    const auto level = ask(msg::askLevel(name), fields::kKnownLevel);
     if (!level) return std::nullopt;
-    const auto maxSpirit = ask(ask1 + name + ask2 + QStringLiteral("最大灵力值"), fields::kKnownMaxSpirit);
+    const auto maxSpirit = ask(msg::askMaxSpirit(name), fields::kKnownMaxSpirit);
     if (!maxSpirit) return std::nullopt;
-    const auto maxStamina = ask(ask1 + name + ask2 + QStringLiteral("最大体力值"), fields::kKnownMaxStamina);
+    const auto maxStamina = ask(msg::askMaxStamina(name), fields::kKnownMaxStamina);
     if (!maxStamina) return std::nullopt;
-    const auto strength = ask(ask1 + name + ask2 + QStringLiteral("力量值"), fields::kKnownStrength);
+    const auto strength = ask(msg::askStrength(name), fields::kKnownStrength);
     if (!strength) return std::nullopt;
     known.level = static_cast<std::uint8_t>(*level);
     known.maxSpirit = static_cast<std::int16_t>(*maxSpirit);

@@ -15,7 +15,7 @@ using kit::Report;
 Report scanReport(TreasureScanStatus status) {
     switch (status) {
         case TreasureScanStatus::Listed: return {};
-        case TreasureScanStatus::NoStopValue: return {QStringLiteral("未能发现法宝数据！没有可以修改的法宝。")};
+        case TreasureScanStatus::NoStopValue: return msg::treasuresNotFound();
     }
     return {};
 }

@@ -6,8 +6,6 @@
 
 class QWidget;
 
-inline const QString kMessageTitle = QStringLiteral("Quen剑三修改器");
-
 class Dialogs {
 public:
     enum class Icon { None, Information, Error };

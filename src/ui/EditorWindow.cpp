@@ -26,7 +26,7 @@ const SaveFile* EditorWindow::openChosenSave() {
     savePath_ = paths::savePath(session_->selection);
     save_ = SaveFile::open(savePath_);
     if (!save_) {
-        tell(kit::cannotOpenSave());
+        tell(msg::cannotOpenSave());
         return nullptr;
     }
     return &*save_;
@@ -43,7 +43,7 @@ void EditorWindow::writeAndClose(const LoadedBytes& loaded, std::span<const Plan
 void EditorWindow::finish(PatchResult result) {
     if (result != PatchResult::Written) {
         // The window stays with what the user chose, to try again or leave with 退出.
-        tell(kit::patchReport(result));
+        tell(msg::patch(result));
         return;
     }
     close();
@@ -59,55 +59,3 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
 }
 
 void EditorWindow::Form_Unload() { save_.reset(); }
-
-namespace kit {
-
-Report patchReport(PatchResult result) {
-    switch (result) {
-        case PatchResult::Written: return {};
-        case PatchResult::CannotOpen:
-            return {QStringLiteral("无法打开存档文件！没有作任何修改，请重新检查游戏目录并选择存档。")};
-        case PatchResult::Changed:
-            return {QStringLiteral("存档文件在本窗口打开之后已被改动（例如单击了“恢复”），没有作任何修改。"
-                                   "请关闭本窗口后重新打开。")};
-        case PatchResult::PlaceGone: return saveChangedNothingWritten();
-        case PatchResult::WriteFailed: return saveWriteFailed();
-        case PatchResult::Busy: return {QStringLiteral("存档正被另一个程序修改，没有作任何修改，请稍后再试。")};
-        case PatchResult::NoJournal:
-            return {QStringLiteral("无法在备份目录中记下这次修改，没有作任何修改。请确认游戏目录可以写入。")};
-        case PatchResult::Recovered:
-            return {QStringLiteral("上次对存档的修改没有完成，已把存档恢复为修改之前的样子，这次没有作任何修改。"
-                                   "请再试一次。")};
-        case PatchResult::JournalKept:
-            return {QStringLiteral("上次对存档的修改没有完成，而存档此后又被改动过，没有作任何修改。请重新检查游戏目录。")};
-        case PatchResult::RollbackFailed:
-            return {QStringLiteral("写入存档文件失败，已写入的部分也未能改回！请先不要用游戏打开该存档，"
-                                   "重新检查游戏目录时本程序会再把它恢复为修改之前的样子。"), Dialogs::Icon::Error};
-    }
-    return {};
-}
-
-Report recoveryReport(const RecoveryNote& note) {
-    const QString name = QString::fromStdString(note.file);
-    const bool slot = name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive);
-    const QString file = slot ? QStringLiteral("存档") + name : name;
-    const QString journal = QString::fromStdString(std::string(paths::kBackupFolder)) + QChar(paths::kSeparator) +
-                            name + QStringLiteral(".journal");
-    switch (note.outcome) {
-        case Recovery::None:
-        case Recovery::Discarded: return {};
-        case Recovery::RolledBack:
-            return {QStringLiteral("上次对%1的修改没有完成，已把它恢复为修改之前的样子。").arg(file), Dialogs::Icon::Information};
-        case Recovery::Kept:
-            return {QStringLiteral("上次对%1的修改没有完成，而它此后又被改动过或已不在，没有作任何修改。"
-                                   "那次修改记在%2中，确认不再需要后可以删除它。").arg(file, journal)};
-        case Recovery::Failed:
-            return {QStringLiteral("上次对%1的修改没有完成，未能把它恢复为修改之前的样子！请确认游戏目录可以写入后重新检查。")
-                        .arg(file), Dialogs::Icon::Error};
-        case Recovery::Busy:
-            return {QStringLiteral("%1正被另一个程序修改，请稍后重新检查。").arg(file)};
-    }
-    return {};
-}
-
-}  // namespace kit

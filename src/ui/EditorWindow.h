@@ -76,10 +76,3 @@ private:
     files::Path savePath_;
     std::optional<SaveFile> save_;
 };
-
-namespace kit {
-// What each outcome of a write says; Written says nothing.
-[[nodiscard]] Report patchReport(PatchResult result);
-// What the folder check says of an unfinished edit it found.
-[[nodiscard]] Report recoveryReport(const RecoveryNote& note);
-}  // namespace kit

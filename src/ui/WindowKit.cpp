@@ -46,12 +46,6 @@ void tell(Dialogs& dialogs, QWidget* parent, const Report& report) {
     if (!report.text.isEmpty()) dialogs.showMessage(parent, kMessageTitle, report.text, report.icon);
 }
 
-Report cannotOpenSave() { return {QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。")}; }
-
-Report saveWriteFailed() { return {QStringLiteral("写入存档文件失败！存档保持修改之前的样子，没有作任何修改。")}; }
-
-Report saveChangedNothingWritten() { return {QStringLiteral("存档文件已被改动，没有作任何修改。")}; }
-
 void fitCaption(QWidget* widget, const QString& text) {
     QFont font = widget->font();
     const int room = widget->contentsRect().width();

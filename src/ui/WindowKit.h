@@ -2,7 +2,7 @@
 // What every window of the editor shares: controls built the same way (object
 // name, accessible name, no auto-default, twips geometry), captions fitted to
 // their fixed boxes, Esc on the cancel button, tool-window set-up, typed
-// numbers, and turning an outcome into its message.
+// numbers, and showing a message of the table (ui/Messages.h).
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "ui/Dialogs.h"
+#include "ui/Messages.h"
 #include "savefile/NumberInput.h"
 
 class QAbstractButton;
@@ -31,21 +32,8 @@ namespace kit {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A message to show, or nothing (an empty text) where the outcome is silent.
-struct Report {
-    QString text;
-    Dialogs::Icon icon = Dialogs::Icon::Error;
-};
-
 // Shows the report in the usual box with the editor's title, unless it is silent.
 void tell(Dialogs& dialogs, QWidget* parent, const Report& report);
-
-// What every command that opens and patches a save says when that fails.
-[[nodiscard]] Report cannotOpenSave();
-// A write failed part-way: the save may need restoring.
-[[nodiscard]] Report saveWriteFailed();
-// The save no longer has the places to write (it shrank): nothing was written.
-[[nodiscard]] Report saveChangedNothingWritten();
 
 // A caption a little too wide for its fixed box (seven Chinese characters in
 // 80 pixels at the common 12-pixel size) is drawn slightly tighter rather than cut.

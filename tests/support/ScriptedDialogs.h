@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/Dialogs.h"
+#include "ui/Messages.h"
 
 struct ShownMessage {
     QString title;

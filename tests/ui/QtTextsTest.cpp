@@ -13,6 +13,7 @@
 
 #include "WindowTest.h"
 #include "ui/Dialogs.h"
+#include "ui/Messages.h"
 
 namespace {
 

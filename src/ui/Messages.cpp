@@ -1,0 +1,229 @@
+#include "ui/Messages.h"
+
+#ifndef SAVEEDITOR_VERSION
+#error "SAVEEDITOR_VERSION is set by the build"
+#endif
+
+namespace msg {
+
+namespace {
+using Icon = Dialogs::Icon;
+
+Report error(const QString& text) { return {text, Icon::Error}; }
+Report info(const QString& text) { return {text, Icon::Information}; }
+}  // namespace
+
+Report noSlotChosen() { return error(QStringLiteral("没有存档被选择！")); }
+Report chooseProtagonistFirst() { return info(QStringLiteral("请先选择主角吧！")); }
+
+Report folderMissing() { return error(QStringLiteral("未找到存档文件目录！请确认路径是否正确。")); }
+Report folderFound() { return info(QStringLiteral("路径正确！")); }
+
+Report foldersLeadOutside(const QStringList& names) {
+    return error(names.join(QStringLiteral("、")) +
+                 QStringLiteral("指向游戏目录之外。修改器只在游戏目录之中写入，不会在那里修改、备份或恢复存档："
+                                "请把它换成游戏目录中的普通文件夹。"));
+}
+
+Report saveMissing() { return error(QStringLiteral("未能找到该存档文件！")); }
+Report backupFailed() { return error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入。")); }
+
+Report backupFailedOldKept() {
+    return error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"));
+}
+
+Report slotBusy() {
+    return error(QStringLiteral("该存档正被另一个程序修改，或上次的修改没有完成，没有为它备份！原有的备份保持不变，"
+                                "请稍后重新选择该存档。"));
+}
+
+Report noBackup() { return info(QStringLiteral("没有该位置记录的备份！")); }
+Report restored() { return info(QStringLiteral("恢复成功！")); }
+Report restoreFailed() { return error(QStringLiteral("未能成功恢复！")); }
+
+Report checkFolderFirst() { return info(QStringLiteral("请先键入游戏目录并单击“检查”按钮。")); }
+
+Report noBackupFolderYet(const QString& folder) {
+    return info(QStringLiteral("还没有备份目录") + folder + QStringLiteral("：选择一个存档时修改器会建立它。"));
+}
+
+Report cannotShowBackupFolder(const QString& folder) {
+    return error(QStringLiteral("无法打开备份目录") + folder + QStringLiteral("，请在文件管理器中打开它。"));
+}
+
+Report moneyWritten() { return info(QStringLiteral("修改成功！")); }
+Report moneyNotFound() { return error(QStringLiteral("未能发现保存金钱的地址！")); }
+
+Report moneyTooLargeFor255() {
+    return error(QStringLiteral("数值太大了！您只有在当前金钱大于255后才能改至255以上数值。"));
+}
+
+Report moneyTooLargeFor65535() {
+    return error(QStringLiteral("数值太大了！您只有在当前金钱大于65535后才能改至65535以上数值。"));
+}
+
+Report moneyTooMuch() { return info(QStringLiteral("这么多钱您怎么花得完呀！")); }
+Report moneyBeyondRange() { return info(QStringLiteral("您的金钱已超过16777215，无法再修改。")); }
+Report badMoneyAmount() { return error(QStringLiteral("请输入0至2147483647之间的金钱数值！")); }
+
+Report moneyUnreadable() {
+    return error(QStringLiteral("未能读取金钱数值！存档文件可能已被改动，没有作任何修改。"));
+}
+
+Report compendiumFilled() { return info(QStringLiteral("神魔异事录修改成功！")); }
+Report compendiumCannotOpen() { return error(QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。")); }
+
+Report compendiumCreatedFileRemoved() {
+    return error(QStringLiteral("写入Fame.dat文件失败！新建的文件已被删除，神魔异事录没有被修改。"));
+}
+
+Report compendiumWriteFailed() {
+    return error(QStringLiteral("写入Fame.dat文件失败！该文件保持原样，请确认游戏目录可以写入后再试一次。"));
+}
+
+Report cannotOpenSave() { return error(QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。")); }
+Report attributesNotFound() { return error(QStringLiteral("无法找到各能力值保存地址！")); }
+Report levelNotFound() { return error(QStringLiteral("无法确定等级的储存位置！")); }
+
+Report attributesUnreadable() {
+    return error(QStringLiteral("未能读取各能力值！存档文件可能已被改动，没有作任何修改。"));
+}
+
+Report lowExperience() { return info(QStringLiteral("数值小于256出错的几率会很高！")); }
+
+Report numberOutOfRange(const QString& field, std::int64_t min, std::int64_t max) {
+    return error(QStringLiteral("%1应为%2至%3之间的整数！").arg(field).arg(min).arg(max));
+}
+
+Report nameBlockNotFound() { return error(QStringLiteral("未能发现姓名保存的地址！")); }
+Report treasuresNotFound() { return error(QStringLiteral("未能发现法宝数据！没有可以修改的法宝。")); }
+Report itemStartNotFound() { return error(QStringLiteral("无法定位道具起始位置！")); }
+Report itemEndNotFound() { return error(QStringLiteral("无法定位道具终止位置！")); }
+Report chooseItemRowFirst() { return info(QStringLiteral("请先在列表中选择要修改的道具！")); }
+
+namespace {
+QString askFor(const QString& protagonist, const QString& what) {
+    return QStringLiteral("请输入") + protagonist + QStringLiteral("的") + what;
+}
+}  // namespace
+
+QString askExperience(const QString& protagonist) { return askFor(protagonist, QStringLiteral("经验值：")); }
+QString askLevel(const QString& protagonist) { return askFor(protagonist, QStringLiteral("等级数")); }
+QString askMaxSpirit(const QString& protagonist) { return askFor(protagonist, QStringLiteral("最大灵力值")); }
+QString askMaxStamina(const QString& protagonist) { return askFor(protagonist, QStringLiteral("最大体力值")); }
+QString askStrength(const QString& protagonist) { return askFor(protagonist, QStringLiteral("力量值")); }
+
+Report saveChangedNothingWritten() { return error(QStringLiteral("存档文件已被改动，没有作任何修改。")); }
+
+Report saveWriteFailed() {
+    return error(QStringLiteral("写入存档文件失败！存档保持修改之前的样子，没有作任何修改。"));
+}
+
+Report patch(PatchResult result) {
+    switch (result) {
+        case PatchResult::Written: return {};
+        case PatchResult::CannotOpen:
+            return error(QStringLiteral("无法打开存档文件！没有作任何修改，请重新检查游戏目录并选择存档。"));
+        case PatchResult::Changed:
+            return error(QStringLiteral("存档文件在本窗口打开之后已被改动（例如单击了“恢复”），没有作任何修改。"
+                                        "请关闭本窗口后重新打开。"));
+        case PatchResult::PlaceGone: return saveChangedNothingWritten();
+        case PatchResult::WriteFailed: return saveWriteFailed();
+        case PatchResult::Busy: return error(QStringLiteral("存档正被另一个程序修改，没有作任何修改，请稍后再试。"));
+        case PatchResult::NoJournal:
+            return error(QStringLiteral("无法在备份目录中记下这次修改，没有作任何修改。请确认游戏目录可以写入。"));
+        case PatchResult::Recovered:
+            return error(QStringLiteral("上次对存档的修改没有完成，已把存档恢复为修改之前的样子，这次没有作任何修改。"
+                                        "请再试一次。"));
+        case PatchResult::JournalKept:
+            return error(
+                QStringLiteral("上次对存档的修改没有完成，而存档此后又被改动过，没有作任何修改。请重新检查游戏目录。"));
+        case PatchResult::RollbackFailed:
+            return error(QStringLiteral("写入存档文件失败，已写入的部分也未能改回！请先不要用游戏打开该存档，"
+                                        "重新检查游戏目录时本程序会再把它恢复为修改之前的样子。"));
+    }
+    return {};
+}
+
+Report recovery(const RecoveryNote& note) {
+    const QString name = QString::fromStdString(note.file);
+    const bool slot = name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive);
+    const QString file = slot ? QStringLiteral("存档") + name : name;
+    const QString journal = QString::fromStdString(std::string(paths::kBackupFolder)) + QChar(paths::kSeparator) +
+                            name + QStringLiteral(".journal");
+    switch (note.outcome) {
+        case Recovery::None:
+        case Recovery::Discarded: return {};
+        case Recovery::RolledBack:
+            return info(QStringLiteral("上次对%1的修改没有完成，已把它恢复为修改之前的样子。").arg(file));
+        case Recovery::Kept:
+            return error(QStringLiteral("上次对%1的修改没有完成，而它此后又被改动过或已不在，没有作任何修改。"
+                                        "那次修改记在%2中，确认不再需要后可以删除它。").arg(file, journal));
+        case Recovery::Failed:
+            return error(
+                QStringLiteral("上次对%1的修改没有完成，未能把它恢复为修改之前的样子！请确认游戏目录可以写入后重新检查。")
+                    .arg(file));
+        case Recovery::Busy: return error(QStringLiteral("%1正被另一个程序修改，请稍后重新检查。").arg(file));
+    }
+    return {};
+}
+
+QString usageTitle() { return QStringLiteral("使用方法"); }
+
+QString usageText() {
+    const QChar br(13);
+    return QStringLiteral("本修改器在游戏1.0零售版上测试通过。如果您在使用中发现错误，请告诉我们。") + br + br +
+           QStringLiteral("首先键入游戏安装的目录，按“检查”按钮。如果正确，则可以对游戏的存档进行修改。") +
+           QStringLiteral("由于修改技术有限，修改的过程中及修改之后都有可能导致读盘错误。但是请放心，您修改过的存档都有备份。"
+                          "备份目录在游戏安装目录下的Back-Up子目录中。您也可以在选中欲恢复的记录后单击“恢复”按钮恢复。") +
+           br + QStringLiteral("选择一个主角姓名之后，您可以单击“修改”按钮将姓名修改为游戏开发者设定的一些特殊姓名。") + br +
+           QStringLiteral("修改金钱时要注意只有在金钱大于255后才能改成256至65535之间的值，同样，必须在金钱大于65535后才能改成"
+                          "65536至16777215之间的值。") +
+           br +
+           QStringLiteral("由于人物属性值保存方法至今仍没能完全破解，如果您想修改人物属性，请先记录下欲修改的人物的经验值、等级、"
+                          "最大灵力值、最大体力值以及力量值以等待输入。") +
+           br + QStringLiteral("修改法宝经验值可以为您将选定法宝的经验值改为最大") + br +
+           QStringLiteral("修改神魔异事录可以为您改出神魔异事录中所有怪物的资料。") + br +
+           QStringLiteral("同样由于技术的限制，修改道具只能做到将当前已有的道具修改为所需的道具。而且，因为工作量太大，"
+                          "目前只提供将恢复用道具修改为所需道具的功能。");
+}
+
+QString creditsTitle() { return QStringLiteral("Quen剑三修改器制作成员介绍"); }
+
+QString creditsText() {
+    const QChar br(13);
+    return QStringLiteral("存档分析：存档修改小组") + br + QStringLiteral("程序设计：存档修改小组") + br +
+           QStringLiteral("测试：热心的玩家们") + br + br + QStringLiteral("感谢所有报告错误的朋友！");
+}
+
+QString helpText() {
+    return QStringLiteral(
+        "用法：save-editor [选项] [游戏目录]\n"
+        "Usage: save-editor [OPTION] [GAME_FOLDER]\n"
+        "\n"
+        "Quen剑三存档文件全功能修改器：修改游戏存档中的金钱、主角能力与姓名、法宝经验值和道具。\n"
+        "A save-game editor: money, a protagonist's attributes and name, magic treasures and items.\n"
+        "\n"
+        "给出游戏目录（或其中的一个文件）时，启动后即填入并检查该目录，如同按下“检查”。\n"
+        "Given a game folder (or a file in it), the editor fills it in and checks it at start-up,\n"
+        "as pressing 检查 does.\n"
+        "\n"
+        "  -h, --help     显示本帮助 / show this help\n"
+        "  -v, --version  显示版本 / show the version\n");
+}
+
+QString versionText() { return QStringLiteral("save-editor " SAVEEDITOR_VERSION "\n"); }
+QString unknownOption(const QString& option) { return QStringLiteral("未知选项 / unknown option: %1").arg(option); }
+QString oneFolderOnly() { return QStringLiteral("只能给出一个游戏目录 / only one game folder may be given"); }
+QString tryHelp() { return QStringLiteral("用 --help 查看用法 / Try 'save-editor --help'."); }
+
+QString noDisplay(const QString& program) {
+    return QStringLiteral("没有找到显示器，无法显示修改器窗口。\n"
+                          "No display found: this program needs a desktop to show its window.\n"
+                          "On a machine without one, run it under a virtual display:\n"
+                          "    xvfb-run -a %1\n").arg(program);
+}
+
+QString qtTextsMissing() { return QStringLiteral("Qt's Chinese translation did not load: its buttons stay English.\n"); }
+
+}  // namespace msg
