@@ -83,6 +83,8 @@ Report patchReport(PatchResult result) {
         case PatchResult::RollbackFailed:
             return {QStringLiteral("写入存档文件失败，已写入的部分也未能改回！请先不要用游戏打开该存档，"
                                    "重新检查游戏目录时本程序会再把它恢复为修改之前的样子。"), Dialogs::Icon::Error};
+        case PatchResult::Unread:
+            return {QStringLiteral("本程序出错，要写入的位置不在读取过的范围内，没有作任何修改。"), Dialogs::Icon::Error};
     }
     return {};
 }
