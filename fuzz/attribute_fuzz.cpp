@@ -148,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (!written) std::abort();  // a complete search's record lies inside the bytes
+    if (!search.loaded.covers(plan.writes)) std::abort();  // and inside what the search kept
     expected = bytes;
     // A one-byte maximum life (life below 256) is left alone.
     for (const Field& f : record)

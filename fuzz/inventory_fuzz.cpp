@@ -142,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (list.loaded.standIn(MemorySource(file)) != markerWhole) std::abort();
 
     const std::vector<PlannedWrite> writes = pickWrites(rows);
+    if (!list.loaded.covers(writes)) std::abort();  // a pick writes only bytes the load kept
     image = file;
     const bool written = fuzzimage::apply(image, writes);
     expected = file;

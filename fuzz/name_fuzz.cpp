@@ -80,5 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (image != patched) std::abort();
     // The slot's writes alone, as the window's write plans them from the block it found.
     if (nameWrites(block, protagonist, name, fileSize) != plan.writes) std::abort();
+    // The window's load keeps every byte they change.
+    if (!readNameBlock(save, saveLength).covers(plan.writes)) std::abort();
     return 0;
 }

@@ -3,7 +3,8 @@
 // long runs of writes that follow on from each other) and bytes kept at load
 // that stand in the save, differ from it, lie past its end or were never held
 // whole, through applyWrites on a save opened for the input or patchSave on
-// its path. The outcome must be the one the plan and the kept bytes call for;
+// its path. The outcome must be the one the plan and the kept bytes call for
+// (a write outside the kept bytes is the program's fault, never a change);
 // the save then holds exactly the writes applied in order (FuzzImage.h's rule,
 // which the editors' targets check their plans by) or is as it was, never of
 // another size; and no journal is left behind.
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "FuzzImage.h"
@@ -74,7 +76,24 @@ void addWrites(const std::uint8_t* r, std::int64_t size, std::vector<PlannedWrit
 struct Kept {
     LoadedBytes loaded;
     bool stands = true;  // whether the check before the write passes
+    // What the runs held, and where the bytes they were kept from ended inside one.
+    std::vector<std::pair<std::int64_t, std::int64_t>> held;
+    std::int64_t end = std::numeric_limits<std::int64_t>::max();
 };
+
+// Whether every byte the writes change was kept or lay past the end a run met.
+FUZZ_REFERENCE bool covered(const Kept& kept, const std::vector<PlannedWrite>& writes) {
+    for (const PlannedWrite& w : writes) {
+        for (int i = 0; i < w.width; ++i) {
+            if (w.offset > std::numeric_limits<std::int64_t>::max() - i) return false;
+            const std::int64_t at = w.offset + i;
+            if (at >= kept.end) continue;
+            if (std::none_of(kept.held.begin(), kept.held.end(), [at](auto& r) { return at >= r.first && at < r.second; }))
+                return false;
+        }
+    }
+    return true;
+}
 
 // One run kept: from the save's bytes as they are, from them with one byte
 // changed, or from bytes that do not hold the run whole.
@@ -96,6 +115,11 @@ void keepRun(const std::uint8_t* r, const std::vector<std::uint8_t>& file, Kept&
     if (kind == 2) base = offset + 1;
     const auto held = static_cast<std::int64_t>(view.size());
     const bool whole = length >= 0 && offset >= base && offset <= base + held - length;
+    // A run the bytes end inside keeps what they hold, and the save ended there.
+    if (length >= 0 && offset >= base && offset <= base + held) {
+        kept.held.emplace_back(offset, std::min(offset + length, base + held));
+        if (!whole) kept.end = std::min(kept.end, base + held);
+    }
     bool stands = whole;
     if (whole && length > 0) {
         stands = offset >= 0 && offset + length <= size &&
@@ -126,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     expected = file;
     const PatchResult want = writes.empty()                          ? PatchResult::Written
+                             : runRecords > 0 && !covered(kept, writes) ? PatchResult::Unread
                              : !kept.stands                          ? PatchResult::Changed
                              : fuzzimage::apply(expected, writes) ? PatchResult::Written
                                                                      : PatchResult::PlaceGone;

@@ -1,10 +1,10 @@
 // The treasure walk must list what walking down offset by offset and removing
 // repeated names the long way lists, whatever the bytes in memory, the
 // recorded length (equal to, beyond or short of the bytes) and the size of the
-// chunks it reads, and what it keeps must stand where it was read. The writes
-// planned for the chosen rows, applied to a copy, must change exactly the
-// chosen places to each treasure's maximum, or nothing when one lies past the
-// end, and never the size. The file step is patch_fuzz's.
+// chunks it reads, and what it keeps must stand where it was read and hold
+// every byte a write planned for it changes. Those writes, applied to a copy,
+// must change exactly the chosen places to each treasure's maximum, or
+// nothing when one lies past the end, and never the size. The file step is patch_fuzz's.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -117,12 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (chunked.status != scan.status) std::abort();
     if (!std::ranges::equal(chunked.rows.names(), names) || !std::ranges::equal(chunked.rows.offsets(), offsets))
         std::abort();
-    // The walk reads no further than the value it starts at (or the end): a
-    // row whose experience lies beyond is not kept whole, and never confirmed.
-    const std::int64_t top = std::min<std::int64_t>(std::int64_t{saveLength} - kTreasureScanBelowEnd + 2, fileSize);
-    bool whole = true;
-    for (std::int32_t o : offsets) whole = whole && o + kExperienceAt + kExperienceWidth <= top;
-    if (scan.loaded.standIn(save) != whole) std::abort();
+    // Every row's code and experience are kept, the experience also above the
+    // walk's start, and stand where they were read.
+    if (!scan.loaded.standIn(save) || !chunked.loaded.standIn(save)) std::abort();
 
     std::vector<std::size_t> chosen;
     for (std::size_t row = 0; row < scan.rows.size(); ++row)
@@ -138,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         put16(after, static_cast<std::size_t>(offsets[row] + kExperienceAt), GetMaxExp(names[row]));
     }
     const std::vector<PlannedWrite> writes = maxExpWrites(scan.rows, chosen);
+    if (!scan.loaded.covers(writes) || !chunked.loaded.covers(writes)) std::abort();
     image = bytes;
     if (fuzzimage::apply(image, writes) != fits) std::abort();
     if (image != (fits ? after : bytes)) std::abort();

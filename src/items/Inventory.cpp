@@ -7,7 +7,7 @@
 #include "catalogue/ItemCatalogue.h"
 #include "savefile/ByteSearch.h"
 #include "savefile/SaveFile.h"
-#include "savefile/WalkHalves.h"
+#include "savefile/RecordWalk.h"
 
 namespace {
 
@@ -15,19 +15,12 @@ InventoryList failed(LoadStatus status) { return InventoryList{status, {}, {}, {
 
 constexpr std::array<bytesearch::ValueRange, 1> kCodes{{{kRecoveryHigh, kRecoveryLow, kRecoverySpan}}};
 
-// One pass over the chunk finds the end marker and the offsets whose code
-// can be a recovery item's (a listed entry always has one); AddItemEntry then
-// tests those, and one by one the last few offsets whose entry the chunk does
-// not hold whole.
-ScanResult listChunk(const ByteWindow& bytes, std::int64_t from, std::int64_t to, InventoryList& list) {
-    thread_local std::vector<std::int64_t> candidates;
-    const std::int64_t heldLast = std::min(to, bytes.end() - kEntrySize);
-    const ScanResult end = findForwardGathering(bytes, from, to, kItemEnd, kCodes, heldLast, candidates);
-    for (const std::int64_t at : candidates) AddItemEntry(bytes, at, list);
-    const std::int64_t last = end.found() ? end.offset : to;
-    for (std::int64_t o = std::max({from, bytes.base(), heldLast + 1}); o <= last; ++o) AddItemEntry(bytes, o, list);
-    return end;
+int listedPlace(std::span<const std::uint8_t> entry) {
+    return entry.size() == kEntrySize && entryListed(entry.data()) ? 0 : kNotARecord;
 }
+
+// Every listed entry is a row of its own, kept as read.
+constexpr RecordFacts kEntries{kCodes, kEntrySize, listedPlace};
 
 }  // namespace
 
@@ -44,41 +37,19 @@ InventoryList scanInventory(const ByteSource& source, std::int32_t saveLength, s
     if (!start.found()) return {};
 
     // The end marker is sought from the first entry on, up to the money
-    // block's own last candidate; the entries are listed in the same pass,
-    // chunk by chunk, as the inventory may span the whole save.
+    // block's own last candidate; the entries are listed in the same pass.
     const std::int64_t first = start.offset + kEntriesFrom;
     const std::int64_t last = ScanWindow{first, kInventoryScan.margin}.last(saveLength);
     if (last < first) return {};
-    chunk = std::max<std::int64_t>(chunk, 1);
-    struct Part {
-        InventoryList list;
-        bool found = false;  // the end marker
-    };
-    const auto listed = [&](WindowReader& r, std::int64_t k, Part& part) {
-        InventoryList& list = part.list;
-        const std::int64_t from = first + k * chunk;
-        const std::int64_t to = std::min(last, from + chunk - 1);
-        const std::int64_t wanted = to - from + kItemEnd.size();
-        const ByteWindow& bytes = r.read(from, wanted);
-        const std::size_t before = list.rows.size();
-        const ScanResult end = listChunk(bytes, from, to, list);
-        for (std::size_t i = before; i < list.rows.size(); ++i)
-            list.loaded.keep(bytes, list.rows[i].EntryOffset, kEntrySize);
-        part.found = end.found();
-        if (part.found) list.loaded.keep(bytes, end.offset, kItemEnd.size());
-        return part.found || bytes.end() < from + wanted;
-    };
-    auto halves = walkInHalves<Part>(reader, (last - first) / chunk + 1, listed);
-    if (!(halves.second ? *halves.second : halves.first).found) return failed(LoadStatus::EndNotFound);
-    InventoryList list = std::move(halves.first.list);
-    if (halves.second) {
-        const InventoryList& more = halves.second->list;
-        list.rows.insert(list.rows.end(), more.rows.begin(), more.rows.end());
-        list.names.insert(list.names.end(), more.names.begin(), more.names.end());
-        list.loaded.append(more.loaded);
-    }
+    RecordWalk walk = walkUp(reader, first, last, kEntries, kItemEnd, chunk);
+    if (!walk.found()) return failed(LoadStatus::EndNotFound);
+    InventoryList list;
+    list.rows.reserve(walk.records.size());
+    list.names.reserve(walk.records.size());
+    for (const WalkedRecord& entry : walk.records) appendRow(list, entry.offset, static_cast<std::int16_t>(entry.value));
+    list.loaded = std::move(walk.loaded);
     // A match is the signature's image, so the bytes read are those.
-    list.loaded.keep(ByteWindow(start.offset, signatureBytes(kMoneyBlock)), start.offset, kMoneyBlock.size());
+    list.loaded.keep(start.offset, signatureBytes(kMoneyBlock), kMoneyBlock.size());
     return list;
 }
 

@@ -41,6 +41,7 @@ CompendiumResult outcome(PatchResult result) {
         case PatchResult::Recovered: return CompendiumResult::Recovered;
         case PatchResult::JournalKept: return CompendiumResult::JournalKept;
         case PatchResult::RollbackFailed: return CompendiumResult::RollbackFailed;
+        case PatchResult::Unread: break;  // nothing is kept of the compendium, so never
     }
     return CompendiumResult::WriteFailed;
 }

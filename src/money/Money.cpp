@@ -25,6 +25,7 @@ MoneyResult moneyOutcome(PatchResult result) {
         case PatchResult::Recovered: return MoneyResult::Recovered;
         case PatchResult::JournalKept: return MoneyResult::JournalKept;
         case PatchResult::RollbackFailed: return MoneyResult::RollbackFailed;
+        case PatchResult::Unread: break;  // the program's fault, which the tests rule out
     }
     return MoneyResult::WriteFailed;
 }

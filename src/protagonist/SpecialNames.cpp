@@ -65,11 +65,12 @@ NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protag
         case PatchResult::Recovered: return NameResult::Recovered;
         case PatchResult::JournalKept: return NameResult::JournalKept;
         case PatchResult::RollbackFailed: return NameResult::RollbackFailed;
+        case PatchResult::Unread: break;  // the program's fault, which the tests rule out
     }
     return NameResult::WriteFailed;
 }
 
-LoadedBytes readNameBlock(const SaveFile& save, std::int32_t saveLength) {
+LoadedBytes readNameBlock(const ByteSource& save, std::int32_t saveLength) {
     LoadedBytes loaded;
     const std::int64_t length = kFirstNameSlot + kNameSlotPitch * (kNameSlots - 1) + kNameLength;
     WindowReader reader(save);

@@ -101,7 +101,7 @@ struct NamePlan {
                                            const LoadedBytes& loaded = {});
 // The name block as the window finds it when it loads: its signature and
 // the four name slots. Nothing when no block is found then.
-[[nodiscard]] LoadedBytes readNameBlock(const SaveFile& save, std::int32_t saveLength);
+[[nodiscard]] LoadedBytes readNameBlock(const ByteSource& save, std::int32_t saveLength);
 
 // The same change in the file now at `save`, opened for it alone, once
 // `loaded` is confirmed there: the block is found and written in one file,

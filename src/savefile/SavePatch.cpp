@@ -1,21 +1,54 @@
 #include "savefile/SavePatch.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
+#include <utility>
 
 #include "savefile/Journal.h"
 
 void LoadedBytes::keep(const ByteWindow& bytes, std::int64_t offset, std::int64_t length) {
-    if (!bytes.holds(offset, length)) {
+    if (offset < bytes.base() || offset > bytes.end() || length < 0) {
         incomplete_ = true;
         return;
     }
-    const auto first = bytes.bytes().begin() + (offset - bytes.base());
-    runs_.push_back({offset, bytes_.size(), static_cast<std::size_t>(length)});
-    bytes_.insert(bytes_.end(), first, first + length);
+    const auto held = std::min(length, bytes.end() - offset);
+    keep(offset, bytes.bytes().subspan(static_cast<std::size_t>(offset - bytes.base()), static_cast<std::size_t>(held)),
+         length);
+}
+
+void LoadedBytes::keep(std::int64_t offset, std::span<const std::uint8_t> held, std::int64_t length) {
+    runs_.push_back({offset, bytes_.size(), held.size()});
+    bytes_.insert(bytes_.end(), held.begin(), held.end());
+    if (static_cast<std::int64_t>(held.size()) < length) {
+        const std::int64_t end = offset + static_cast<std::int64_t>(held.size());
+        end_ = ended() ? std::min(end_, end) : end;
+    }
+}
+
+bool LoadedBytes::covers(std::span<const PlannedWrite> writes) const {
+    // The runs by offset, each with the furthest end of the runs up to it, so
+    // that one search tells whether any run holds a byte.
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    runs.reserve(runs_.size());
+    for (const Run& run : runs_) runs.emplace_back(run.offset, run.offset + static_cast<std::int64_t>(run.length));
+    std::ranges::sort(runs);
+    for (std::size_t i = 1; i < runs.size(); ++i) runs[i].second = std::max(runs[i].second, runs[i - 1].second);
+    const auto kept = [&](std::int64_t at) {
+        if (ended() && at >= end_) return true;
+        const auto after = std::ranges::upper_bound(runs, at, {}, &std::pair<std::int64_t, std::int64_t>::first);
+        return after != runs.begin() && std::prev(after)->second > at;
+    };
+    return std::ranges::all_of(writes, [&](const PlannedWrite& w) {
+        for (int i = 0; i < w.width; ++i)
+            if (w.offset > std::numeric_limits<std::int64_t>::max() - i || !kept(w.offset + i)) return false;
+        return true;
+    });
 }
 
 void LoadedBytes::append(const LoadedBytes& more) {
     incomplete_ = incomplete_ || more.incomplete_;
+    if (more.ended()) end_ = ended() ? std::min(end_, more.end_) : more.end_;
     const std::size_t at = bytes_.size();
     for (const Run& run : more.runs_) runs_.push_back({run.offset, at + run.at, run.length});
     bytes_.insert(bytes_.end(), more.bytes_.begin(), more.bytes_.end());
@@ -32,6 +65,7 @@ bool LoadedBytes::allStand(Read&& read) const {
 
 bool LoadedBytes::standIn(const SaveFile& save) const {
     // Through readWindow, the save's reads that a test can make fail.
+    if (!sizeStands(ended() ? save.size() : std::nullopt)) return false;
     ByteWindow now;
     return allStand([&](std::int64_t offset, std::int64_t length) -> const ByteWindow& {
         return now = save.readWindow(offset, length);
@@ -39,6 +73,7 @@ bool LoadedBytes::standIn(const SaveFile& save) const {
 }
 
 bool LoadedBytes::standIn(const ByteSource& source) const {
+    if (!sizeStands(ended() ? source.size() : std::nullopt)) return false;
     WindowReader reader(source);
     return allStand([&](std::int64_t offset, std::int64_t length) -> const ByteWindow& {
         return reader.read(offset, length);
@@ -98,6 +133,7 @@ PatchResult putBack(SaveFile& save, const Journal& journal, std::size_t count, c
 
 PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes, const LoadedBytes& loaded) {
     if (writes.empty()) return PatchResult::Written;
+    if (!loaded.empty() && !loaded.covers(writes)) return PatchResult::Unread;
     // Held until `save` closes: from the check to the journal's removal no
     // other copy of the program reads a half-written save or writes its own.
     if (!save.lockForWriting()) return PatchResult::Busy;
@@ -126,6 +162,7 @@ PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes, co
 
 PatchResult patchSave(const files::Path& path, const LoadedBytes& loaded, std::span<const PlannedWrite> writes) {
     if (writes.empty()) return PatchResult::Written;
+    if (!loaded.empty() && !loaded.covers(writes)) return PatchResult::Unread;
     auto save = SaveFile::open(path);
     if (!save) return PatchResult::CannotOpen;
     return applyWrites(*save, writes, loaded);

@@ -12,6 +12,7 @@
 // value is written, and a failure puts them back at once.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,7 @@ enum class PatchResult {
     Recovered,       // an edit left unfinished earlier was undone; this one wrote nothing
     JournalKept,     // an unfinished edit's journal no longer fits the save: nothing written
     RollbackFailed,  // a write failed and the old bytes could not all be put back; the journal stays
+    Unread,          // the program's fault: a planned write lies outside the bytes its load kept; nothing written
 };
 
 struct PlannedWrite {
@@ -42,12 +44,17 @@ struct PlannedWrite {
     bool operator==(const PlannedWrite&) const = default;
 };
 
-// Runs of a save's bytes as a window read them at load.
+// Runs of a save's bytes as a window read them at load, and where the save
+// ended if it ended inside one.
 class LoadedBytes {
 public:
-    // Keeps [offset, offset + length) as `bytes` holds it. A run the bytes do
-    // not hold whole can never be confirmed, so the check then always fails.
+    // Keeps [offset, offset + length) as `bytes` holds it. Where the bytes end
+    // inside the run, the save ended there. A run that starts outside the
+    // bytes can never be confirmed, so the check then always fails.
     void keep(const ByteWindow& bytes, std::int64_t offset, std::int64_t length);
+    // Keeps `held` as read from `offset` on, of a run of `length` bytes: where
+    // `held` is shorter, the save ended there.
+    void keep(std::int64_t offset, std::span<const std::uint8_t> held, std::int64_t length);
     // Keeps what `more` kept as well, after what this keeps.
     void append(const LoadedBytes& more);
     // Room for `runs` runs of `bytes` bytes in all, so that keeping them allocates once.
@@ -56,8 +63,12 @@ public:
         bytes_.reserve(bytes);
     }
     // Whether nothing was kept.
-    [[nodiscard]] bool empty() const { return runs_.empty() && !incomplete_; }
-    // True when every run kept stands unchanged in `save`.
+    [[nodiscard]] bool empty() const { return runs_.empty() && !incomplete_ && !ended(); }
+    // Whether every byte the writes change was kept, or lay past the save's
+    // end as it was read (the patch then finds the place gone).
+    [[nodiscard]] bool covers(std::span<const PlannedWrite> writes) const;
+    // True when every run kept stands unchanged in `save`, which still ends
+    // where it ended when read.
     [[nodiscard]] bool standIn(const SaveFile& save) const;
     // The same check on bytes from anywhere, read through one reused buffer.
     [[nodiscard]] bool standIn(const ByteSource& source) const;
@@ -74,15 +85,22 @@ private:
         std::size_t at;
         std::size_t length;
     };
+    [[nodiscard]] bool ended() const { return end_ != kNoEnd; }
+    [[nodiscard]] bool sizeStands(std::optional<std::int64_t> size) const { return !ended() || size == end_; }
+
+    static constexpr std::int64_t kNoEnd = -1;
     std::vector<Run> runs_;
     std::vector<std::uint8_t> bytes_;
+    std::int64_t end_ = kNoEnd;
     bool incomplete_ = false;
 };
 
 // Writes all or nothing into `save` (at the path it was opened at), once
 // `loaded` is confirmed there under the lock; writes nothing when any place
 // lies past the file's current end (or its size cannot be learnt). An empty
-// list writes nothing and counts as written.
+// list writes nothing and counts as written. Every write must lie inside what
+// `loaded` kept: a window writes only what it read. An empty `loaded` (the
+// compendium, which no window reads) asks nothing.
 [[nodiscard]] PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes,
                                       const LoadedBytes& loaded = {});
 

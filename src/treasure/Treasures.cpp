@@ -1,11 +1,9 @@
 #include "treasure/Treasures.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "savefile/ByteSearch.h"
-#include "savefile/WalkHalves.h"
+#include "savefile/RecordWalk.h"
 #include "savefile/modFunction.h"
 
 namespace {
@@ -25,11 +23,11 @@ constexpr auto kRowOfCode = [] {
     return rows;
 }();
 
-// The walk's pre-filter: for each high byte of a treasure's code or the stop
-// value, the range its low bytes span. Derived from the table, so a new row
-// can never be missed by it.
+// The walk's pre-filter: for each high byte of a treasure's code, the range
+// its low bytes span. Derived from the table, so a new row can never be
+// missed by it.
 struct ValueRanges {
-    std::array<bytesearch::ValueRange, kTreasures.size() + 1> ranges{};
+    std::array<bytesearch::ValueRange, kTreasures.size()> ranges{};
     std::size_t count = 0;
     constexpr void add(std::uint16_t value) {
         const auto high = static_cast<std::uint8_t>(value >> 8), low = static_cast<std::uint8_t>(value);
@@ -45,14 +43,13 @@ struct ValueRanges {
     }
 };
 
-constexpr ValueRanges kWalkValues = [] {
+constexpr ValueRanges kCodeRanges = [] {
     ValueRanges v;
     for (const Treasure& t : kTreasures) v.add(static_cast<std::uint16_t>(t.code));
-    v.add(kTreasureScanStop);
     return v;
 }();
 static_assert(std::ranges::all_of(kTreasures, [](const Treasure& t) {
-    return std::ranges::any_of(kWalkValues.ranges, [&t](const bytesearch::ValueRange& r) {
+    return std::ranges::any_of(kCodeRanges.ranges, [&t](const bytesearch::ValueRange& r) {
         return r.holds(static_cast<std::uint8_t>(t.code), static_cast<std::uint8_t>(t.code >> 8));
     });
 }));
@@ -124,98 +121,28 @@ constexpr auto kNameRow = [] {
     return first;
 }();
 
-// Passes the 16-bit value at each offset from `high` down to `low` that
-// `bytes` holds to seen(p, value), and stops once seen answers true.
-template <class Seen>
-bool walkDown(const ByteWindow& bytes, std::int64_t high, std::int64_t low, Seen&& seen) {
-    const std::int64_t lowest = std::max(low, bytes.base());
-    const std::int64_t start = std::min(high, bytes.end() - 2);
-    if (start < lowest) return false;
-    // Only values that can be a treasure's code or the stop value are tested.
-    const std::uint8_t* value = bytes.bytes().data() + (lowest - bytes.base());
-    return bytesearch::forEachValueDescending(
-        value, static_cast<std::size_t>(start - lowest + 1), std::span(kWalkValues.ranges.data(), kWalkValues.count),
-        [&](std::size_t i) {
-            return seen(lowest + static_cast<std::int64_t>(i), static_cast<std::uint16_t>(value[i] | value[i + 1] << 8));
-        });
+// An entry takes the place of its treasure's name: walking down, the last
+// entry met of a name is its lowest, the one the list keeps.
+int namePlace(std::span<const std::uint8_t> entry) {
+    const Treasure* t = findTreasure(static_cast<std::int16_t>(entry[0] | entry[1] << 8));
+    return t ? static_cast<int>(kNameRow[static_cast<std::size_t>(t - kTreasures.data())]) : kNotARecord;
 }
 
-// The lowest entry of one name met so far, with its bytes as read.
-struct LowestEntry {
-    std::int64_t offset = -1;
-    std::int16_t code = 0;
-    std::array<std::uint8_t, kExperienceAt + kExperienceWidth> bytes{};
-    std::size_t held = 0;  // fewer than 4 where the walk's bytes end
-};
+// An entry's code and experience, kept as read so a row is written only where they still stand.
+constexpr RecordFacts kEntries{std::span(kCodeRanges.ranges.data(), kCodeRanges.count),
+                               kExperienceAt + kExperienceWidth, namePlace, kTreasures.size()};
+static_assert(kEntries.size <= kLongestRecord);
 
 }  // namespace
 
 TreasureScan scanTreasures(const ByteSource& source, std::int32_t saveLength, std::int64_t chunk) {
-    const std::int64_t start = std::int64_t{saveLength} - kTreasureScanBelowEnd;
-    if (start < 0) return {};
-    chunk = std::max<std::int64_t>(chunk, 1);
-    WindowReader reader(source);
-    // The walk's bytes run up to the value at its start, clipped to the file.
-    // Reading its top chunk tells whether the file ends below: only then is
-    // its size asked, and the walk's first read finds that chunk read.
-    std::int64_t top = start + 2;
-    const std::int64_t topLow = std::max<std::int64_t>(0, top - 2 - chunk + 1);
-    if (reader.read(topLow, top - topLow).end() < top) {
-        const auto size = source.size();
-        if (!size) return {};
-        top = std::min(top, *size);
-    }
-
-    // Walking down, the last entry met of a name is its lowest: the one the list keeps.
-    struct Part {
-        std::array<LowestEntry, kTreasures.size()> lowest{};
-        bool stopped = false;  // at the stop value
-    };
-    const std::int64_t chunks = top < 2 ? 0 : (top - 2) / chunk + 1;
-    auto halves = walkInHalves<Part>(reader, chunks, [&](WindowReader& r, std::int64_t k, Part& part) {
-        const std::int64_t high = top - 2 - k * chunk;
-        const std::int64_t low = std::max<std::int64_t>(0, high - chunk + 1);
-        // With the entries' experience, so a row's bytes are kept as read.
-        const ByteWindow& bytes = r.read(low, std::min(high + kExperienceAt + kExperienceWidth, top) - low);
-        part.stopped = walkDown(bytes, high, low, [&](std::int64_t p, std::uint16_t v) {
-            if (const Treasure* t = findTreasure(static_cast<std::int16_t>(v))) {
-                LowestEntry& entry = part.lowest[kNameRow[static_cast<std::size_t>(t - kTreasures.data())]];
-                entry.offset = p;
-                entry.code = static_cast<std::int16_t>(v);
-                entry.held = static_cast<std::size_t>(std::min<std::int64_t>(4, bytes.end() - p));
-                std::memcpy(entry.bytes.data(), bytes.bytes().data() + (p - bytes.base()), entry.held);
-            }
-            return v == kTreasureScanStop;
-        });
-        return part.stopped;
-    });
-    std::array<LowestEntry, kTreasures.size()>& lowest = halves.first.lowest;
-    if (halves.second) {
-        // The lower half's entries lie below the upper's.
-        for (std::size_t i = 0; i < lowest.size(); ++i)
-            if (halves.second->lowest[i].offset >= 0) lowest[i] = halves.second->lowest[i];
-    }
-    if (!(halves.second ? *halves.second : halves.first).stopped) return {};
-
-    std::vector<const LowestEntry*> rows;
-    rows.reserve(lowest.size());
-    for (const LowestEntry& entry : lowest)
-        if (entry.offset >= 0) rows.push_back(&entry);
-    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
-    TreasureScan scan;
-    scan.status = TreasureScanStatus::Listed;
-    scan.rows.reserve(rows.size());
-    scan.loaded.reserve(rows.size(), rows.size() * (kExperienceAt + kExperienceWidth));
-    ByteWindow read;  // one buffer for every row's bytes
-    for (const LowestEntry* entry : rows) {
-        scan.rows.AddFaBao(entry->code, static_cast<std::int32_t>(entry->offset));
-        // Its code and experience, to be found unchanged before writing.
-        read.refill(entry->offset, entry->held, [entry](std::uint8_t* to, std::size_t n) {
-            std::memcpy(to, entry->bytes.data(), n);
-            return n;
-        });
-        scan.loaded.keep(read, entry->offset, kExperienceAt + kExperienceWidth);
-    }
+    RecordWalk walk =
+        walkDown(source, std::int64_t{saveLength} - kTreasureScanBelowEnd, kEntries, kTreasureScanStop, chunk);
+    if (!walk.found()) return {};
+    TreasureScan scan{TreasureScanStatus::Listed, {}, std::move(walk.loaded)};
+    scan.rows.reserve(walk.records.size());
+    for (const WalkedRecord& entry : walk.records)
+        scan.rows.AddFaBao(static_cast<std::int16_t>(entry.value), static_cast<std::int32_t>(entry.offset));
     return scan;
 }
 

@@ -141,6 +141,8 @@ Report patch(PatchResult result) {
         case PatchResult::RollbackFailed:
             return error(QStringLiteral("写入存档文件失败，已写入的部分也未能改回！请先不要用游戏打开该存档，"
                                         "重新检查游戏目录时本程序会再把它恢复为修改之前的样子。"));
+        case PatchResult::Unread:
+            return error(QStringLiteral("本程序出错，要写入的位置不在读取过的范围内，没有作任何修改。"));
     }
     return {};
 }

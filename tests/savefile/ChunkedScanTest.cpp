@@ -251,10 +251,13 @@ TEST(ChunkedScan, KeepsTheBytesEachRowWasReadFrom) {
         ASSERT_EQ(items.rows.size(), 2u);
         ASSERT_EQ(treasures.rows.size(), 2u);
         EXPECT_TRUE(items.loaded.standIn(*file)) << chunk;
-        // A row at the walk's first value reaches past the bytes it read, so it can never be confirmed.
-        EXPECT_FALSE(treasures.loaded.standIn(*file)) << chunk;
+        // A row just below the walk's first value keeps its experience above it.
+        EXPECT_TRUE(treasures.loaded.standIn(*file)) << chunk;
         const TreasureScan lowerOnly = scanTreasures(*file, kLength - 2, chunk);
         ASSERT_EQ(lowerOnly.rows.size(), 1u);
+        EXPECT_TRUE(lowerOnly.loaded.standIn(*file)) << chunk;
+        ASSERT_TRUE(file->write(start + 2, 1, 0x7F));
+        EXPECT_FALSE(treasures.loaded.standIn(*file)) << chunk;
         EXPECT_TRUE(lowerOnly.loaded.standIn(*file)) << chunk;
         ASSERT_TRUE(file->write(items.rows[1].EntryOffset + 3, 1, 1));
         ASSERT_TRUE(file->write(start - 33 + 3, 1, 0x7F));
