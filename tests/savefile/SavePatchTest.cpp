@@ -77,4 +77,56 @@ TEST(ApplyWrites, RefusesPlacesAtTheFarEndsOfTheOffsets) {
     EXPECT_FALSE(ByteWindow(kMin + 1, bytes).holds(kMin + 6, 4));
 }
 
+// A write must lie inside the bytes its load kept, or past where the save
+// ended when they were read (the place is then gone). Outside them it is the
+// program's fault, reported as that before anything else and never as a
+// changed save; nothing is written. Nothing kept asks nothing.
+TEST(ApplyWrites, AWriteOutsideTheKeptBytesIsTheProgramsFault) {
+    TempDir dir;
+    const auto path = dir.path() / "0.sav";
+    const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<std::uint8_t> longer = bytes;
+    longer.resize(10, 0);
+    std::vector<std::uint8_t> changed = bytes;
+    changed[3] = 0x7F;
+    struct Run {
+        std::int64_t base;  // of the bytes read, which hold the save's bytes from there on
+        std::int64_t offset, length;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Run> kept;
+        PlannedWrite write;
+        const std::vector<std::uint8_t>& now;
+        PatchResult result;
+    };
+    const Case cases[] = {
+        {"inside", {{0, 2, 4}}, {2, 4, 0}, bytes, PatchResult::Written},
+        {"one byte past the run", {{0, 2, 4}}, {5, 2, 0}, bytes, PatchResult::Unread},
+        {"before the run", {{0, 2, 4}}, {1, 1, 0}, bytes, PatchResult::Unread},
+        {"outside, in a changed save", {{0, 2, 4}}, {6, 1, 0}, changed, PatchResult::Unread},
+        {"inside, in a changed save", {{0, 2, 4}}, {2, 1, 0}, changed, PatchResult::Changed},
+        {"across two runs", {{0, 2, 4}, {0, 6, 2}}, {5, 2, 0}, bytes, PatchResult::Written},
+        {"a run overlapping another", {{0, 1, 6}, {0, 2, 1}}, {6, 1, 0}, bytes, PatchResult::Written},
+        {"past the end the run met", {{6, 6, 4}}, {7, 2, 0}, bytes, PatchResult::PlaceGone},
+        {"past that end, in a longer save", {{6, 6, 4}}, {7, 2, 0}, longer, PatchResult::Changed},
+        {"nothing kept", {}, {0, 1, 0}, bytes, PatchResult::Written},
+    };
+    for (const Case& c : cases) {
+        LoadedBytes loaded;
+        for (const Run& r : c.kept)
+            loaded.keep(ByteWindow(r.base, std::vector(bytes.begin() + r.base, bytes.end())), r.offset, r.length);
+        writeFileBytes(path, c.now);
+        std::vector<std::uint8_t> expected = c.now;
+        if (c.result == PatchResult::Written)
+            for (int i = 0; i < c.write.width; ++i) expected[static_cast<std::size_t>(c.write.offset + i)] = 0;
+        const std::vector<PlannedWrite> writes{c.write};
+        if (!c.kept.empty()) {
+            EXPECT_EQ(loaded.covers(writes), c.result != PatchResult::Unread) << c.name;
+        }
+        EXPECT_EQ(patchSave(path, loaded, writes), c.result) << c.name;
+        EXPECT_EQ(readFileBytes(path), expected) << c.name;
+    }
+}
+
 }  // namespace
