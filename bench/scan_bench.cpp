@@ -345,9 +345,9 @@ void AttributeRecordSearch(benchmark::State& state) {
 void NameScan(benchmark::State& state) {
     const auto length = static_cast<std::int32_t>(state.range(0));
     eachOpening(state, protagonistSaveOf(state.range(0)), [&](const SaveFile& save) {
-        const LoadedBytes loaded = readNameBlock(save, length);
-        if (loaded.empty()) state.SkipWithError("no name block");
-        benchmark::DoNotOptimize(&loaded);
+        const NameBlock block = findNameBlock(save, length);
+        if (block.status != ScanStatus::Found) state.SkipWithError("no name block");
+        benchmark::DoNotOptimize(&block);
     });
 }
 

@@ -61,16 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool chosen = protagonist >= 0 && protagonist <= 3;
     const std::int64_t slot = block + kFirstNameSlot + kNameSlotPitch * protagonist;
     const bool fits = block >= 0 && slot + 6 <= fileSize;
-    const NameResult expected = !chosen                                        ? NameResult::NoProtagonist
-                                : kNameScan.last(saveLength) < kNameScan.start ? NameResult::NothingToScan
-                                : block < 0                                    ? NameResult::NotFound
-                                : fits                                         ? NameResult::Written
-                                                                               : NameResult::PlaceGone;
+    const NameOutcome expected = !chosen                                        ? NameOutcome(NameRefusal::NoProtagonist)
+                                 : kNameScan.last(saveLength) < kNameScan.start ? NameOutcome(NameRefusal::NothingToScan)
+                                 : block < 0                                    ? NameOutcome(NameRefusal::NotFound)
+                                 : fits                                         ? NameOutcome(PatchResult::Written)
+                                                                                : NameOutcome(PatchResult::PlaceGone);
     if (plan.result != expected) std::abort();
 
     image = bytes;
     if (!fuzzimage::apply(image, plan.writes)) std::abort();  // a planned write always lies inside the bytes
-    if (plan.result != NameResult::Written) {
+    if (plan.result != PatchResult::Written) {
         if (!plan.writes.empty()) std::abort();
         return 0;
     }
@@ -80,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (image != patched) std::abort();
     // The slot's writes alone, as the window's write plans them from the block it found.
     if (nameWrites(block, protagonist, name, fileSize) != plan.writes) std::abort();
+    // The block the load finds is the one 确定 writes into while the window still holds it.
+    const NameBlock atLoad = findNameBlock(save, saveLength);
+    if (atLoad.offset != block || nameBlockForNow(save, atLoad, saveLength).offset != block) std::abort();
     // The window's load keeps every byte they change.
-    if (!readNameBlock(save, saveLength).covers(plan.writes)) std::abort();
+    if (!atLoad.loaded.covers(plan.writes)) std::abort();
     return 0;
 }

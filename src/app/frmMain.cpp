@@ -31,27 +31,42 @@ constexpr int kFieldLeft = 1380, kFieldWidth = 2355;
 constexpr int kButtonLeft = 3780, kButtonWidth = 900;
 constexpr int kRowHeight = 300, kComboHeight = 315;
 
-Report moneyReport(MoneyResult result) {
-    switch (result) {
-        case MoneyResult::Written: return msg::moneyWritten();
-        case MoneyResult::NothingToScan: return {};
-        case MoneyResult::NotFound: return msg::moneyNotFound();
-        case MoneyResult::TooLargeFor255: return msg::moneyTooLargeFor255();
-        case MoneyResult::TooLargeFor65535: return msg::moneyTooLargeFor65535();
-        case MoneyResult::TooMuch: return msg::moneyTooMuch();
-        case MoneyResult::MoneyBeyondRange: return msg::moneyBeyondRange();
-        case MoneyResult::BadAmount: return msg::badMoneyAmount();
-        case MoneyResult::CannotOpen: return msg::cannotOpenSave();
-        case MoneyResult::ReadFailed: return msg::moneyUnreadable();
-        case MoneyResult::WriteFailed: return msg::saveWriteFailed();
-        case MoneyResult::Changed: return msg::saveChangedNothingWritten();
-        case MoneyResult::Busy: return msg::patch(PatchResult::Busy);
-        case MoneyResult::NoJournal: return msg::patch(PatchResult::NoJournal);
-        case MoneyResult::Recovered: return msg::patch(PatchResult::Recovered);
-        case MoneyResult::JournalKept: return msg::patch(PatchResult::JournalKept);
-        case MoneyResult::RollbackFailed: return msg::patch(PatchResult::RollbackFailed);
+Report moneyReport(const MoneyOutcome& outcome) {
+    if (const MoneyRefusal* refused = outcome.refusal()) {
+        switch (*refused) {
+            case MoneyRefusal::CannotOpen: return msg::cannotOpenSave();
+            case MoneyRefusal::NothingToScan: return msg::moneySaveTooShort();
+            case MoneyRefusal::NotFound: return msg::moneyNotFound();
+            case MoneyRefusal::Unreadable: return msg::moneyUnreadable();
+            case MoneyRefusal::BeyondRange: return msg::moneyBeyondRange();
+            case MoneyRefusal::BadAmount: return msg::badMoneyAmount();
+            case MoneyRefusal::TooLargeFor255: return msg::moneyTooLargeFor255();
+            case MoneyRefusal::TooLargeFor65535: return msg::moneyTooLargeFor65535();
+            case MoneyRefusal::TooMuch: return msg::moneyTooMuch();
+        }
+        return {};
     }
-    return {};
+    // Money has no window: a change since the scan is said in the main window's words.
+    switch (*outcome.patched()) {
+        case PatchResult::Written: return msg::moneyWritten();
+        case PatchResult::Changed: return msg::saveChangedNothingWritten();
+        case PatchResult::PlaceGone: return msg::moneyUnreadable();
+        default: return msg::patch(*outcome.patched());
+    }
+}
+
+Report compendiumReport(const CompendiumOutcome& outcome) {
+    if (const CompendiumRefusal* refused = outcome.refusal())
+        return *refused == CompendiumRefusal::CannotOpen ? msg::compendiumCannotOpen()
+                                                         : msg::compendiumCreatedFileRemoved();
+    switch (*outcome.patched()) {
+        case PatchResult::Written: return msg::compendiumFilled();
+        case PatchResult::CannotOpen:
+        case PatchResult::Changed:
+        case PatchResult::PlaceGone: return msg::compendiumCannotOpen();
+        case PatchResult::WriteFailed: return msg::compendiumWriteFailed();
+        default: return msg::patch(*outcome.patched());
+    }
 }
 
 }  // namespace
@@ -269,19 +284,7 @@ void frmMain::cmdItem_Click() {
     openEditor<frmItem>(itemWindow_);
 }
 
-void frmMain::cmdMon_Click() {
-    switch (fillCompendium(session_->selection)) {
-        case CompendiumResult::Filled: tell(msg::compendiumFilled()); break;
-        case CompendiumResult::CannotOpen: tell(msg::compendiumCannotOpen()); break;
-        case CompendiumResult::CreatedFileRemoved: tell(msg::compendiumCreatedFileRemoved()); break;
-        case CompendiumResult::WriteFailed: tell(msg::compendiumWriteFailed()); break;
-        case CompendiumResult::Busy: tell(msg::patch(PatchResult::Busy)); break;
-        case CompendiumResult::NoJournal: tell(msg::patch(PatchResult::NoJournal)); break;
-        case CompendiumResult::Recovered: tell(msg::patch(PatchResult::Recovered)); break;
-        case CompendiumResult::JournalKept: tell(msg::patch(PatchResult::JournalKept)); break;
-        case CompendiumResult::RollbackFailed: tell(msg::patch(PatchResult::RollbackFailed)); break;
-    }
-}
+void frmMain::cmdMon_Click() { tell(compendiumReport(fillCompendium(session_->selection))); }
 
 QString frmMain::usageText() { return msg::usageText(); }
 

@@ -11,7 +11,7 @@
 
 #include "ui/WindowKit.h"
 #include "catalogue/ItemCatalogue.h"
-#include "items/frmItem.h"
+#include "items/ItemPicks.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ constexpr int kMinSliderWidth = 160;
 
 }  // namespace
 
-CategoryPicker::CategoryPicker(int category, frmItem* item) : QWidget(nullptr), category_(category), item_(item) {
+CategoryPicker::CategoryPicker(int category, ItemPicks* picks, QObject* owner)
+    : QWidget(nullptr), category_(category), picks_(picks), owner_(owner) {
     const PickerLayout& m = kLayouts[static_cast<std::size_t>(category)];
     const QString caption = kit::fromUtf8(ItemCatalogue::caption(category));
     buildControls();
@@ -133,9 +134,9 @@ void CategoryPicker::cmdSubmit_Click() {
     if (nChosen == 0) return;
     const auto code = ItemCatalogue::code(category_, nChosen - 1);
     if (!code) return;
-    if (item_) {
-        item_->SetItem(*code);
-        item_->SetNumber(static_cast<std::uint8_t>(sliNum->value()));
+    if (owner_) {
+        picks_->SetItem(*code);
+        picks_->SetNumber(static_cast<std::uint8_t>(sliNum->value()));
     }
     close();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The eight category pickers are one window configured from the catalogue:
 // one option per item of the category, in columns, and a count slider. 确定
-// hands the chosen item's code and the count to the item window and closes.
+// hands the chosen item's code and the count to the item window (ItemPicks)
+// and closes.
 
 #include <QPointer>
 #include <QWidget>
@@ -13,14 +14,15 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSlider;
-class frmItem;
+class ItemPicks;
 
 class CategoryPicker : public QWidget {
     Q_OBJECT
 public:
     // `category` is the catalogue's category, 0..7, and the Index of the item
-    // window's button that opens this picker.
-    CategoryPicker(int category, frmItem* item);
+    // window's button that opens this picker. `picks` receives the choice
+    // while `owner`, the window behind it, still exists.
+    CategoryPicker(int category, ItemPicks* picks, QObject* owner);
 
     void Form_Load();
 
@@ -40,7 +42,8 @@ private:
     void buildControls();
 
     int category_;
-    QPointer<frmItem> item_;
+    ItemPicks* picks_;
+    QPointer<QObject> owner_;
     QButtonGroup* group_;
     std::int16_t nChosen = 0;
 };

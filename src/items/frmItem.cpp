@@ -104,7 +104,7 @@ QWidget* frmItem::picker(int Index) const {
 
 void frmItem::cmdItem_Click(int Index) {
     kit::showOnce(pickers_[static_cast<std::size_t>(Index)], [this, Index] {
-        auto* picker = new CategoryPicker(Index, this);
+        auto* picker = new CategoryPicker(Index, this, this);
         picker->Form_Load();
         return picker;
     });

@@ -9,6 +9,7 @@
 
 #include "ui/EditorWindow.h"
 #include "items/Inventory.h"
+#include "items/ItemPicks.h"
 #include "catalogue/ItemCatalogue.h"
 
 class QGroupBox;
@@ -16,7 +17,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-class frmItem : public EditorWindow {
+class frmItem : public EditorWindow, public ItemPicks {
     Q_OBJECT
 public:
     frmItem(std::shared_ptr<Session> session, Dialogs& dialogs);
@@ -27,8 +28,8 @@ public:
 
     // Called by a picker, SetItem first: both land on the row selected at the
     // moment of the call. A pick while no row is selected is not recorded.
-    void SetItem(std::int16_t nItemCode);
-    void SetNumber(std::uint8_t bNum);
+    void SetItem(std::int16_t nItemCode) override;
+    void SetNumber(std::uint8_t bNum) override;
 
     [[nodiscard]] const std::vector<InventoryRow>& rows() const { return inventory_.rows; }
     // The open picker of a category, or nullptr.

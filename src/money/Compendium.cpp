@@ -29,45 +29,30 @@ std::vector<std::uint8_t> filled(std::vector<std::uint8_t> bytes) {
     return bytes;
 }
 
-CompendiumResult outcome(PatchResult result) {
-    switch (result) {
-        case PatchResult::Written: return CompendiumResult::Filled;
-        case PatchResult::CannotOpen:
-        case PatchResult::Changed:
-        case PatchResult::PlaceGone: return CompendiumResult::CannotOpen;
-        case PatchResult::WriteFailed: return CompendiumResult::WriteFailed;
-        case PatchResult::Busy: return CompendiumResult::Busy;
-        case PatchResult::NoJournal: return CompendiumResult::NoJournal;
-        case PatchResult::Recovered: return CompendiumResult::Recovered;
-        case PatchResult::JournalKept: return CompendiumResult::JournalKept;
-        case PatchResult::RollbackFailed: return CompendiumResult::RollbackFailed;
-        case PatchResult::Unread: break;  // nothing is kept of the compendium, so never
-    }
-    return CompendiumResult::WriteFailed;
-}
 }  // namespace
 
-CompendiumResult fillCompendium(const SaveSelection& selection) {
+CompendiumOutcome fillCompendium(const SaveSelection& selection) {
     const files::Path path = paths::compendiumPath(selection);
     if (!files::entryExists(path)) {
-        if (!files::exists(path.parent_path())) return CompendiumResult::CannotOpen;
+        if (!files::exists(path.parent_path())) return CompendiumRefusal::CannotOpen;
         // Made whole beside it and renamed into place: a failure leaves no file at all.
         bool made = false;
-        if (files::replaceWithBytes(filled({}), path, &made)) return CompendiumResult::Filled;
-        return made ? CompendiumResult::CreatedFileRemoved : CompendiumResult::CannotOpen;
+        if (files::replaceWithBytes(filled({}), path, &made)) return PatchResult::Written;
+        if (made) return CompendiumRefusal::CreatedFileRemoved;
+        return CompendiumRefusal::CannotOpen;
     }
     auto file = SaveFile::open(path);
-    if (!file) return CompendiumResult::CannotOpen;
+    if (!file) return CompendiumRefusal::CannotOpen;
     const auto size = file->size();
-    if (!size) return CompendiumResult::CannotOpen;
-    if (*size >= kEnd) return outcome(applyWrites(*file, entryWrites()));
+    if (!size) return CompendiumRefusal::CannotOpen;
+    if (*size >= kEnd) return applyWrites(*file, entryWrites());
     // A short file grows, which a patch in place never does: the whole new
     // file replaces it, under the lock so that no other copy patches it meanwhile.
-    if (!file->lockForWriting()) return CompendiumResult::Busy;
+    if (!file->lockForWriting()) return PatchResult::Busy;
     const ByteWindow old = file->readWindow(0, *size);
-    if (!old.holds(0, *size)) return CompendiumResult::CannotOpen;
+    if (!old.holds(0, *size)) return CompendiumRefusal::CannotOpen;
     const std::vector<std::uint8_t> bytes(old.bytes().begin(), old.bytes().end());
     // Windows replaces no file that is open: the lock then covers all but the rename.
     if (!files::replacesOpenFiles()) file.reset();
-    return files::replaceWithBytes(filled(bytes), path) ? CompendiumResult::Filled : CompendiumResult::WriteFailed;
+    return files::replaceWithBytes(filled(bytes), path) ? PatchResult::Written : PatchResult::WriteFailed;
 }

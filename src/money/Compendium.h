@@ -2,21 +2,18 @@
 // The monster compendium lives in "Fame.dat" beside the save folder: 499
 // 16-bit entries from offset 4, and an entry of 20 shows a monster's full data.
 
+#include "savefile/SavePatch.h"
 #include "savefile/SaveSelection.h"
 
-enum class CompendiumResult {
-    Filled,
-    CannotOpen,          // nothing was changed: no regular file could be opened or created
-    CreatedFileRemoved,  // the write failed on a file this command had made, which is gone again
-    WriteFailed,         // the write failed; the file is as it was
-    // As the PatchResult of the same name (SavePatch.h).
-    Busy,
-    NoJournal,
-    Recovered,
-    JournalKept,
-    RollbackFailed,
+// Why the compendium was not filled, with nothing changed.
+enum class CompendiumRefusal {
+    CannotOpen,          // no regular file could be opened or created
+    CreatedFileRemoved,  // the file this command was making failed to be written, and is gone again
 };
+using CompendiumOutcome = CommandOutcome<CompendiumRefusal>;
 
 // Sets every entry to 20, creating the file when it is missing, all or
-// nothing. Bytes before offset 4 and from offset 1002 on are kept.
-[[nodiscard]] CompendiumResult fillCompendium(const SaveSelection& selection);
+// nothing. Bytes before offset 4 and from offset 1002 on are kept. A file
+// long enough is patched in place; a missing or short one is replaced whole,
+// which answers as a patch does (Written, WriteFailed, Busy).
+[[nodiscard]] CompendiumOutcome fillCompendium(const SaveSelection& selection);

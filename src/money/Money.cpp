@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "savefile/NumberInput.h"
-#include "savefile/SavePatch.h"
 
 namespace {
 
@@ -13,70 +12,69 @@ constexpr std::int64_t kByte2 = kMoneyAt + 1;
 constexpr std::int64_t kByte3 = kMoneyAt + 2;
 constexpr std::int64_t kByte4 = kMoneyAt + 3;  // most significant; read, never written
 
-MoneyResult moneyOutcome(PatchResult result) {
-    switch (result) {
-        case PatchResult::Written: return MoneyResult::Written;
-        case PatchResult::CannotOpen: return MoneyResult::CannotOpen;
-        case PatchResult::Changed: return MoneyResult::Changed;
-        case PatchResult::PlaceGone: return MoneyResult::ReadFailed;
-        case PatchResult::WriteFailed: return MoneyResult::WriteFailed;
-        case PatchResult::Busy: return MoneyResult::Busy;
-        case PatchResult::NoJournal: return MoneyResult::NoJournal;
-        case PatchResult::Recovered: return MoneyResult::Recovered;
-        case PatchResult::JournalKept: return MoneyResult::JournalKept;
-        case PatchResult::RollbackFailed: return MoneyResult::RollbackFailed;
-        case PatchResult::Unread: break;  // the program's fault, which the tests rule out
-    }
-    return MoneyResult::WriteFailed;
-}
-
-// The new bytes, least significant first, in one all-or-nothing patch; the
-// block and the money bytes the range was read from must still stand.
-MoneyResult writeBytes(SaveFile& save, std::int64_t o, std::initializer_list<std::uint32_t> bytes) {
-    LoadedBytes read;
-    read.keep(save.readWindow(o, kByte4 + 1), o, kByte4 + 1);
+// The new bytes, least significant first, one byte a write.
+std::vector<PlannedWrite> moneyWrites(std::int64_t o, std::initializer_list<std::uint32_t> bytes) {
     std::vector<PlannedWrite> writes;
     std::int64_t at = o + kByte1;
     for (std::uint32_t b : bytes) writes.push_back({at++, 1, b});
-    return moneyOutcome(applyWrites(save, writes, read));
+    return writes;
+}
+
+// The block found by the scan, its bytes taken from what the scan read.
+std::optional<MoneyBlock> blockAt(WindowReader& reader, std::int64_t o) {
+    const ByteWindow& bytes = reader.read(o, kMoneyBlockLength);
+    if (!bytes.holds(o, kMoneyBlockLength)) return std::nullopt;
+    auto byteAt = [&bytes](std::int64_t at) { return static_cast<std::uint8_t>(*bytes.u8(at)); };
+    MoneyBlock block{o, {}, byteAt(o + kByte2), byteAt(o + kByte3), byteAt(o + kByte4)};
+    block.loaded.keep(bytes, o, kMoneyBlockLength);
+    return block;
 }
 
 }  // namespace
 
-MoneyResult ChangeMoney(SaveFile& save, std::int64_t o, std::string_view amountText) {
-    const auto byte2 = save.read(o + kByte2, 1);
-    const auto byte3 = save.read(o + kByte3, 1);
-    const auto byte4 = save.read(o + kByte4, 1);
-    if (!byte2 || !byte3 || !byte4) return MoneyResult::ReadFailed;
-    if (*byte4 != 0) return MoneyResult::MoneyBeyondRange;
-
-    const auto amount = readWholeNumber(amountText, 0, std::numeric_limits<std::int32_t>::max(), Fraction::Round);
-    if (!amount) return MoneyResult::BadAmount;
+MoneyPlan planMoney(const MoneyBlock& block, std::optional<std::int64_t> amount) {
+    if (block.byte4 != 0) return {MoneyRefusal::BeyondRange, {}};
+    if (!amount) return {MoneyRefusal::BadAmount, {}};
     const auto v = static_cast<std::uint32_t>(*amount);
-
-    if (*byte3 != 0) {
-        if (v > 16777215) return MoneyResult::TooMuch;
+    const std::int64_t o = block.offset;
+    if (block.byte3 != 0) {
+        if (v > 16777215) return {MoneyRefusal::TooMuch, {}};
         const std::uint32_t high = v / 65536;
         const std::uint32_t mid = (v - high * 65536) / 256;
         const std::uint32_t low = v - high * 65536 - mid * 256;
-        return writeBytes(save, o, {low, mid, high});
+        return {std::nullopt, moneyWrites(o, {low, mid, high})};
     }
-    if (*byte2 != 0) {
-        if (v > 65535) return MoneyResult::TooLargeFor65535;
-        return writeBytes(save, o, {v % 256, v / 256});
+    if (block.byte2 != 0) {
+        if (v > 65535) return {MoneyRefusal::TooLargeFor65535, {}};
+        return {std::nullopt, moneyWrites(o, {v % 256, v / 256})};
     }
-    if (v > 255) return MoneyResult::TooLargeFor255;
-    return writeBytes(save, o, {v});
+    if (v > 255) return {MoneyRefusal::TooLargeFor255, {}};
+    return {std::nullopt, moneyWrites(o, {v})};
 }
 
-MoneyResult runMoneyCommand(const SaveSelection& selection, std::string_view amountText) {
+MoneyOutcome ChangeMoney(SaveFile& save, const MoneyBlock& block, std::optional<std::int64_t> amount) {
+    const MoneyPlan plan = planMoney(block, amount);
+    if (plan.refused) return *plan.refused;
+    // The block and the money bytes the range was read from must still stand.
+    return applyWrites(save, plan.writes, block.loaded);
+}
+
+MoneyOutcome runMoneyCommand(const SaveSelection& selection, std::string_view amountText) {
+    // Read before the file work; whether it is told depends on what the scan finds.
+    const auto amount = readWholeNumber(amountText, 0, std::numeric_limits<std::int32_t>::max(), Fraction::Round);
     auto save = SaveFile::open(paths::savePath(selection));
-    if (!save) return MoneyResult::CannotOpen;
-    const ScanResult block = forwardScan(*save, selection.SaveLength, kMoneyScan, kMoneyBlock);
-    switch (block.status) {
-        case ScanStatus::NothingToScan: return MoneyResult::NothingToScan;
-        case ScanStatus::NotFound: return MoneyResult::NotFound;
-        case ScanStatus::Found: break;
+    if (!save) return MoneyRefusal::CannotOpen;
+    std::optional<MoneyBlock> block;
+    {
+        WindowReader reader(*save);
+        const ScanResult found = forwardScan(reader, selection.SaveLength, kMoneyScan, kMoneyBlock, kMoneyBlockLength);
+        switch (found.status) {
+            case ScanStatus::NothingToScan: return MoneyRefusal::NothingToScan;
+            case ScanStatus::NotFound: return MoneyRefusal::NotFound;
+            case ScanStatus::Found: break;
+        }
+        block = blockAt(reader, found.offset);
     }
-    return ChangeMoney(*save, block.offset, amountText);
+    if (!block) return MoneyRefusal::Unreadable;
+    return ChangeMoney(*save, *block, amount);
 }

@@ -1,5 +1,7 @@
 #include "protagonist/SpecialNames.h"
 
+#include <algorithm>
+
 namespace {
 
 std::uint32_t littleEndian(std::span<const std::uint8_t> bytes) {
@@ -38,54 +40,39 @@ PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int
 }
 
 NamePlan planSpecialName(const ByteSource& save, std::int32_t saveLength, int protagonist, int nameIndex) {
-    if (!validProtagonist(protagonist)) return {NameResult::NoProtagonist, {}};
+    if (!validProtagonist(protagonist)) return {NameRefusal::NoProtagonist, {}};
     const ScanResult block = forwardScan(save, saveLength, kNameScan, kNameBlock);
     switch (block.status) {
-        case ScanStatus::NothingToScan: return {NameResult::NothingToScan, {}};
-        case ScanStatus::NotFound: return {NameResult::NotFound, {}};
+        case ScanStatus::NothingToScan: return {NameRefusal::NothingToScan, {}};
+        case ScanStatus::NotFound: return {NameRefusal::NotFound, {}};
         case ScanStatus::Found: break;
     }
-    NamePlan plan{NameResult::Written, nameWritesIn(save, block.offset, protagonist, nameIndex)};
-    if (plan.writes.empty()) plan.result = NameResult::PlaceGone;
+    NamePlan plan{PatchResult::Written, nameWritesIn(save, block.offset, protagonist, nameIndex)};
+    if (plan.writes.empty()) plan.result = PatchResult::PlaceGone;
     return plan;
 }
 
-NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex,
-                             const LoadedBytes& loaded) {
+NameOutcome changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex,
+                              const LoadedBytes& loaded) {
     const NamePlan plan = planSpecialName(save, saveLength, protagonist, nameIndex);
-    if (plan.result != NameResult::Written) return plan.result;
-    switch (applyWrites(save, plan.writes, loaded)) {
-        case PatchResult::Written: return NameResult::Written;
-        case PatchResult::CannotOpen: return NameResult::CannotOpen;
-        case PatchResult::Changed: return NameResult::Changed;
-        case PatchResult::PlaceGone: return NameResult::PlaceGone;
-        case PatchResult::WriteFailed: return NameResult::WriteFailed;
-        case PatchResult::Busy: return NameResult::Busy;
-        case PatchResult::NoJournal: return NameResult::NoJournal;
-        case PatchResult::Recovered: return NameResult::Recovered;
-        case PatchResult::JournalKept: return NameResult::JournalKept;
-        case PatchResult::RollbackFailed: return NameResult::RollbackFailed;
-        case PatchResult::Unread: break;  // the program's fault, which the tests rule out
-    }
-    return NameResult::WriteFailed;
+    if (plan.result != PatchResult::Written) return plan.result;
+    return applyWrites(save, plan.writes, loaded);
 }
 
-LoadedBytes readNameBlock(const ByteSource& save, std::int32_t saveLength) {
-    LoadedBytes loaded;
-    const std::int64_t length = kFirstNameSlot + kNameSlotPitch * (kNameSlots - 1) + kNameLength;
+NameBlock findNameBlock(const ByteSource& save, std::int32_t saveLength) {
+    constexpr std::int64_t length = kFirstNameSlot + kNameSlotPitch * (kNameSlots - 1) + kNameLength;
     WindowReader reader(save);
-    const ScanResult block = forwardScan(reader, saveLength, kNameScan, kNameBlock, length);
-    if (!block.found()) return loaded;
-    loaded.keep(reader.read(block.offset, length), block.offset, length);
-    return loaded;
+    const ScanResult found = forwardScan(reader, saveLength, kNameScan, kNameBlock, length);
+    NameBlock block{found.status, found.offset, found.offset, {}};
+    if (!found.found()) return block;
+    const ByteWindow& bytes = reader.read(found.offset, length);
+    block.end = std::min(bytes.end(), found.offset + length);
+    block.loaded.keep(bytes, found.offset, length);
+    return block;
 }
 
-NameResult changeSpecialName(const files::Path& save, const LoadedBytes& loaded, std::int32_t saveLength,
-                             int protagonist, int nameIndex) {
-    if (!validProtagonist(protagonist)) return NameResult::NoProtagonist;
-    auto file = SaveFile::open(save);
-    if (!file) return NameResult::CannotOpen;
-    if (!loaded.standIn(*file)) return NameResult::Changed;
-    // Confirmed again under the writers' lock, where it counts.
-    return changeSpecialName(*file, saveLength, protagonist, nameIndex, loaded);
+NameBlock nameBlockForNow(const ByteSource& save, const NameBlock& atLoad, std::int32_t saveLength) {
+    // The first match of the window now, as long as the bytes before it are as the load saw them.
+    if (atLoad.status == ScanStatus::Found && atLoad.offset <= kNameScan.last(saveLength)) return atLoad;
+    return findNameBlock(save, saveLength);
 }

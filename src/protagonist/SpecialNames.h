@@ -69,42 +69,40 @@ static_assert(kSpecialNames.size() == 14);
 [[nodiscard]] PatchResult ChangeName(SaveFile& save, std::int64_t lStart, int protagonist, int nameIndex,
                                      const LoadedBytes& loaded = {});
 
-enum class NameResult {
-    Written,
+// Why 确定 wrote nothing, before any write.
+enum class NameRefusal {
+    NoProtagonist,  // no protagonist (0 to 3) is chosen
     NothingToScan,  // the save is too short for the window: silent
     NotFound,
-    NoProtagonist,  // no protagonist (0 to 3) is chosen
-    CannotOpen,     // no save at the path: nothing written
-    Changed,        // the name block read at load is no longer there: nothing written
-    PlaceGone,      // the save shrank below the name slot: nothing written
-    WriteFailed,    // nothing changed: the bytes written were put back
-    // As the PatchResult of the same name.
-    Busy,
-    NoJournal,
-    Recovered,
-    JournalKept,
-    RollbackFailed,
 };
+using NameOutcome = CommandOutcome<NameRefusal>;
 
 // What the whole change would write into `save` as it stands: the writes when
-// `result` is Written, else none and why (NoProtagonist, NothingToScan,
-// NotFound or PlaceGone).
+// `result` is Written, else none and why (a refusal, or PlaceGone when the
+// file's end cuts the slot off).
 struct NamePlan {
-    NameResult result = NameResult::Written;
+    NameOutcome result = PatchResult::Written;
     std::vector<PlannedWrite> writes;
 };
 [[nodiscard]] NamePlan planSpecialName(const ByteSource& save, std::int32_t saveLength, int protagonist,
                                        int nameIndex);
 
-// The whole change: the first name block in the window, then its slot's writes.
-[[nodiscard]] NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex,
-                                           const LoadedBytes& loaded = {});
-// The name block as the window finds it when it loads: its signature and
-// the four name slots. Nothing when no block is found then.
-[[nodiscard]] LoadedBytes readNameBlock(const ByteSource& save, std::int32_t saveLength);
+// The whole change: the first name block in the window, then its slot's
+// writes, once `loaded` is confirmed.
+[[nodiscard]] NameOutcome changeSpecialName(SaveFile& save, std::int32_t saveLength, int protagonist, int nameIndex,
+                                            const LoadedBytes& loaded = {});
 
-// The same change in the file now at `save`, opened for it alone, once
-// `loaded` is confirmed there: the block is found and written in one file,
-// whatever stood at the path when the window loaded.
-[[nodiscard]] NameResult changeSpecialName(const files::Path& save, const LoadedBytes& loaded, std::int32_t saveLength,
-                                           int protagonist, int nameIndex);
+// The name block as a search found it: its place, and its signature and the
+// four name slots as read then.
+struct NameBlock {
+    ScanStatus status = ScanStatus::NothingToScan;
+    std::int64_t offset = 0;
+    std::int64_t end = 0;  // where the bytes read of it end: the file's end may cut a slot off
+    LoadedBytes loaded;
+};
+[[nodiscard]] NameBlock findNameBlock(const ByteSource& save, std::int32_t saveLength);
+
+// The block 确定 writes into: the one found at load while it still lies in
+// the window that `saveLength`, read at 确定, gives; else the search again,
+// in `save` as it is now.
+[[nodiscard]] NameBlock nameBlockForNow(const ByteSource& save, const NameBlock& atLoad, std::int32_t saveLength);

@@ -10,9 +10,6 @@
 
 namespace {
 
-using Icon = Dialogs::Icon;
-using kit::Report;
-
 // Two columns of seven options, then the two buttons.
 constexpr int kColumnLeft[] = {240, 1680};
 constexpr int kOptionWidth = 1200, kOptionHeight = 300;
@@ -20,25 +17,6 @@ constexpr int kRowTop = 120, kRowPitch = 330, kPerColumn = 7;
 constexpr int kButtonTop = 2580, kButtonWidth = 1080, kButtonHeight = 300;
 constexpr int kClientWidth = 3120, kClientHeight = 3000;
 static_assert(2 * kPerColumn == static_cast<int>(kSpecialNames.size()));
-
-Report nameReport(NameResult result) {
-    switch (result) {
-        case NameResult::Written:
-        case NameResult::NothingToScan: return {};
-        case NameResult::NotFound: return msg::nameBlockNotFound();
-        case NameResult::NoProtagonist: return msg::chooseProtagonistFirst();
-        case NameResult::CannotOpen: return msg::patch(PatchResult::CannotOpen);
-        case NameResult::Changed: return msg::patch(PatchResult::Changed);
-        case NameResult::PlaceGone: return msg::patch(PatchResult::PlaceGone);
-        case NameResult::WriteFailed: return msg::patch(PatchResult::WriteFailed);
-        case NameResult::Busy: return msg::patch(PatchResult::Busy);
-        case NameResult::NoJournal: return msg::patch(PatchResult::NoJournal);
-        case NameResult::Recovered: return msg::patch(PatchResult::Recovered);
-        case NameResult::JournalKept: return msg::patch(PatchResult::JournalKept);
-        case NameResult::RollbackFailed: return msg::patch(PatchResult::RollbackFailed);
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -76,8 +54,7 @@ void frmChaNam::buildControls() {
 void frmChaNam::Form_Load() {
     const SaveFile* save = openChosenSave();
     if (!save) return;
-    // The block is sought again at 确定; what is found now must still stand then.
-    loaded_ = readNameBlock(*save, session_->selection.SaveLength);
+    atLoad_ = findNameBlock(*save, session_->selection.SaveLength);
     loadDone();
     cmdSubmit->setEnabled(true);
 }
@@ -85,11 +62,24 @@ void frmChaNam::Form_Load() {
 void frmChaNam::optName_Click(int Index) { nNameIndex = static_cast<std::int16_t>(Index); }
 
 void frmChaNam::cmdSubmit_Click() {
-    // The block is sought in the file at the save path now, which is also the
-    // one written; the protagonist and the length are the main window's as
-    // they are now.
-    const NameResult result =
-        changeSpecialName(savePath(), loaded_, session_->selection.SaveLength, session_->nameChoice, nNameIndex);
-    tell(nameReport(result));
-    if (result == NameResult::Written) close();
+    // The protagonist and the length are the main window's as they are now.
+    const int protagonist = session_->nameChoice;
+    if (protagonist < 0 || protagonist >= kNameSlots) {
+        tell(msg::chooseProtagonistFirst());
+        return;
+    }
+    auto save = SaveFile::open(savePath());
+    if (!save) {
+        finish(PatchResult::CannotOpen);
+        return;
+    }
+    const NameBlock block = nameBlockForNow(*save, atLoad_, session_->selection.SaveLength);
+    switch (block.status) {
+        case ScanStatus::NothingToScan: return;
+        case ScanStatus::NotFound: tell(msg::nameBlockNotFound()); return;
+        case ScanStatus::Found: break;
+    }
+    // Planned in the block's bytes as they were read; the patch confirms them first.
+    const std::vector<PlannedWrite> writes = nameWrites(block.offset, protagonist, nNameIndex, block.end);
+    finish(writes.empty() ? PatchResult::PlaceGone : applyWrites(*save, writes, block.loaded));
 }

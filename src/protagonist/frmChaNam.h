@@ -18,7 +18,9 @@ class frmChaNam : public EditorWindow {
 public:
     frmChaNam(std::shared_ptr<Session> session, Dialogs& dialogs);
 
-    // Opens the save; the name block is sought only when 确定 is pressed.
+    // Opens the save and finds the name block; what it found is said and
+    // written at 确定, where the block is sought again when the load's search
+    // does not answer for the window of then.
     void Form_Load() override;
 
     std::array<QRadioButton*, kSpecialNames.size()> optName{};
@@ -30,5 +32,5 @@ private:
     void buildControls();
 
     std::int16_t nNameIndex = 0;
-    LoadedBytes loaded_;  // the name block as found at load, if it was
+    NameBlock atLoad_;  // the name block as the load found it, if it did
 };

@@ -247,5 +247,5 @@ void frmPer::cmdSubmit_Click() {
         tell(refusal(*plan.refused));
         return;
     }
-    writeAndClose(loaded_, plan.writes);
+    finish(patchSave(savePath(), loaded_, plan.writes));
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "savefile/ByteSource.h"
@@ -35,6 +36,24 @@ enum class PatchResult {
     JournalKept,     // an unfinished edit's journal no longer fits the save: nothing written
     RollbackFailed,  // a write failed and the old bytes could not all be put back; the journal stays
     Unread,          // the program's fault: a planned write lies outside the bytes its load kept; nothing written
+};
+
+// What a command that writes answers: its own refusal, from before any byte
+// was written, or the patch's outcome itself.
+template <class Refusal>
+class CommandOutcome {
+public:
+    CommandOutcome(Refusal refusal) : value_(refusal) {}
+    CommandOutcome(PatchResult patched) : value_(patched) {}
+    bool operator==(const CommandOutcome&) const = default;
+
+    // The refusal, or nullptr when the command went as far as the patch.
+    [[nodiscard]] const Refusal* refusal() const { return std::get_if<Refusal>(&value_); }
+    // The patch's outcome, or nullptr when the command refused first.
+    [[nodiscard]] const PatchResult* patched() const { return std::get_if<PatchResult>(&value_); }
+
+private:
+    std::variant<Refusal, PatchResult> value_;
 };
 
 struct PlannedWrite {

@@ -56,5 +56,5 @@ std::vector<std::size_t> frmFaBao::selectedRows() const {
 }
 
 void frmFaBao::cmdSubmit_Click() {
-    writeAndClose(scan_.loaded, maxExpWrites(scan_.rows, selectedRows()));
+    finish(patchSave(savePath(), scan_.loaded, maxExpWrites(scan_.rows, selectedRows())));
 }

@@ -36,13 +36,8 @@ void EditorWindow::loadDone() {
     if (holding_ == Holding::WhileLoading) save_.reset();
 }
 
-void EditorWindow::writeAndClose(const LoadedBytes& loaded, std::span<const PlannedWrite> writes) {
-    finish(patchSave(savePath_, loaded, writes));
-}
-
 void EditorWindow::finish(PatchResult result) {
     if (result != PatchResult::Written) {
-        // The window stays with what the user chose, to try again or leave with 退出.
         tell(msg::patch(result));
         return;
     }

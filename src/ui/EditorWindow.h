@@ -53,10 +53,10 @@ protected:
     // The load is over: a window that holds its save only while loading lets go.
     void loadDone();
 
-    // Confirms `loaded` in the file now at the save path, writes, and closes
-    // the window; anything else tells why and keeps it open.
-    void writeAndClose(const LoadedBytes& loaded, std::span<const PlannedWrite> writes);
-    // Closes after a write that went well, or tells why and stays.
+    // The one way a window ends a write, whether it patched the save at
+    // savePath() (patchSave, applyWrites) or replaced a file whole (which
+    // answers as a patch does): closes when it went well, else tells why and
+    // stays, with what the user chose, to try again or leave with 退出.
     void finish(PatchResult result);
 
     void tell(const kit::Report& report);

@@ -53,6 +53,7 @@ Report cannotShowBackupFolder(const QString& folder) {
 
 Report moneyWritten() { return info(QStringLiteral("修改成功！")); }
 Report moneyNotFound() { return error(QStringLiteral("未能发现保存金钱的地址！")); }
+Report moneySaveTooShort() { return error(QStringLiteral("存档文件太短，未能发现保存金钱的地址！")); }
 
 Report moneyTooLargeFor255() {
     return error(QStringLiteral("数值太大了！您只有在当前金钱大于255后才能改至255以上数值。"));

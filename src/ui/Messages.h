@@ -51,6 +51,8 @@ using kit::Report;
 // Money.
 [[nodiscard]] Report moneyWritten();
 [[nodiscard]] Report moneyNotFound();
+// The save is too short for the window the money block is sought in.
+[[nodiscard]] Report moneySaveTooShort();
 [[nodiscard]] Report moneyTooLargeFor255();
 [[nodiscard]] Report moneyTooLargeFor65535();
 [[nodiscard]] Report moneyTooMuch();

@@ -420,7 +420,8 @@ TEST_F(MainWindow, MoneyIsChangedFromTheTextBox) {
         {0, "４００", {info(QStringLiteral("修改成功！"))}},
         // 2^64 + 100 once wrapped around to 100 and was written
         {0, "18446744073709551716", {error(QStringLiteral("请输入0至2147483647之间的金钱数值！"))}},
-        {1, "400", {}},
+        // Too short for the money block's window: said, where it once was silent.
+        {1, "400", {error(QStringLiteral("存档文件太短，未能发现保存金钱的地址！"))}},
         {2, "400", {error(QStringLiteral("未能发现保存金钱的地址！"))}},
     };
     for (const Case& c : cases) {

@@ -292,40 +292,40 @@ TEST(GameFolderLinks, NoWriteLeavesTheGameFolder) {
         std::function<void(const fs::path& game, const fs::path& outside)> plant;
         std::vector<std::string> warned;
         SlotChoice first, again;
-        MoneyResult money;
+        MoneyOutcome money;
         RestoreResult restore;
     };
     const Case cases[] = {
         {"the game folder itself", [](const fs::path&, const fs::path&) {}, {},
-         SlotChoice::BackedUp, SlotChoice::BackedUp, MoneyResult::Written, RestoreResult::Restored},
+         SlotChoice::BackedUp, SlotChoice::BackedUp, PatchResult::Written, RestoreResult::Restored},
         {"Save",
          [](const fs::path& game, const fs::path& outside) {
              fs::remove_all(game / "Save");
              fs::create_directory_symlink(outside, game / "Save");
          },
-         {"Save"}, SlotChoice::BackedUp, SlotChoice::BackedUp, MoneyResult::CannotOpen, RestoreResult::Failed},
+         {"Save"}, SlotChoice::BackedUp, SlotChoice::BackedUp, MoneyRefusal::CannotOpen, RestoreResult::Failed},
         {"Back-Up", [](const fs::path& game, const fs::path& outside) { fs::create_directory_symlink(outside, game / "Back-Up"); },
          // No edit without its undo journal, which would have to go there.
-         {"Back-Up"}, SlotChoice::BackupFailedOldKept, SlotChoice::BackupFailedOldKept, MoneyResult::NoJournal,
+         {"Back-Up"}, SlotChoice::BackupFailedOldKept, SlotChoice::BackupFailedOldKept, PatchResult::NoJournal,
          RestoreResult::Restored},
         {"history",
          [](const fs::path& game, const fs::path& outside) {
              fs::create_directory(game / "Back-Up");
              fs::create_directory_symlink(outside, game / "Back-Up" / "history");
          },
-         {historyShown}, SlotChoice::BackedUp, SlotChoice::BackupFailedOldKept, MoneyResult::Written, RestoreResult::Restored},
+         {historyShown}, SlotChoice::BackedUp, SlotChoice::BackupFailedOldKept, PatchResult::Written, RestoreResult::Restored},
         {"a save",
          [](const fs::path& game, const fs::path& outside) {
              fs::remove(game / "Save" / "3.sav");
              fs::create_symlink(outside / "victim", game / "Save" / "3.sav");
          },
-         {}, SlotChoice::SaveMissing, SlotChoice::SaveMissing, MoneyResult::CannotOpen, RestoreResult::NoBackup},
+         {}, SlotChoice::SaveMissing, SlotChoice::SaveMissing, MoneyRefusal::CannotOpen, RestoreResult::NoBackup},
         {"a backup",
          [](const fs::path& game, const fs::path& outside) {
              fs::create_directory(game / "Back-Up");
              fs::create_symlink(outside / "victim", game / "Back-Up" / "3.sav");
          },
-         {}, SlotChoice::BackedUp, SlotChoice::BackedUp, MoneyResult::Written, RestoreResult::Restored},
+         {}, SlotChoice::BackedUp, SlotChoice::BackedUp, PatchResult::Written, RestoreResult::Restored},
     };
     SaveBuilder save(62000, 0x44);
     save.moneyBlock(57000, 200);
@@ -360,11 +360,11 @@ TEST_F(Slots, RestoreBringsBackTheLastChoice) {
     game.slot(3, three.moneyBlock(57000, 200)).slot(5, five.moneyBlock(57000, 50));
     check();
     ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
-    ASSERT_EQ(runMoneyCommand(selection, "99"), MoneyResult::Written);
+    ASSERT_EQ(runMoneyCommand(selection, "99"), PatchResult::Written);
     const auto changed = readFileBytes(game.savePath(3));
     ASSERT_EQ(chooseSlot(selection, 5), SlotChoice::BackedUp);
     ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
-    ASSERT_EQ(runMoneyCommand(selection, "7"), MoneyResult::Written);
+    ASSERT_EQ(runMoneyCommand(selection, "7"), PatchResult::Written);
     EXPECT_EQ(restoreSlot(selection), RestoreResult::Restored);
     EXPECT_EQ(readFileBytes(game.savePath(3)), changed);
 }
@@ -445,7 +445,7 @@ TEST_F(Slots, ALinkAtATemporaryNameIsNeverFollowed) {
     ASSERT_EQ(restoreSlot(selection), RestoreResult::Restored);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(game.savePath(2))));
     EXPECT_EQ(readFileBytes(game.savePath(2)), save.data());
-    ASSERT_EQ(runMoneyCommand(selection, "99"), MoneyResult::Written);
+    ASSERT_EQ(runMoneyCommand(selection, "99"), PatchResult::Written);
 
     EXPECT_EQ(readFileBytes(victim), victimBytes.data());
     for (const char* folder : {"Back-Up", "Save"}) {
@@ -481,7 +481,7 @@ TEST_F(Slots, OnlyRegularFilesAreSavesOrBackups) {
         EXPECT_EQ(selection.SaveLength, 0) << c.kind;
         EXPECT_FALSE(fs::exists(game.backupPath(1))) << c.kind;
         EXPECT_EQ(notBlockedBy(game.savePath(1), [&] { return runMoneyCommand(selection, "5"); }),
-                  MoneyResult::CannotOpen)
+                  MoneyRefusal::CannotOpen)
             << c.kind;
 
         fs::remove_all(game.savePath(1));

@@ -33,23 +33,23 @@ TEST_F(Compendium, KeepsTheBytesAroundTheEntries) {
         SaveBuilder old(size);
         old.noise(static_cast<std::uint32_t>(size));
         old.writeTo(fame);
-        ASSERT_EQ(fillCompendium(selection), CompendiumResult::Filled);
+        ASSERT_EQ(fillCompendium(selection), PatchResult::Written);
         EXPECT_EQ(readFileBytes(fame), filled(old.data())) << "a file of " << size << " bytes";
     }
 }
 
 TEST_F(Compendium, CreatesAMissingFileAndGivesTheSameFileTwice) {
-    ASSERT_EQ(fillCompendium(selection), CompendiumResult::Filled);
+    ASSERT_EQ(fillCompendium(selection), PatchResult::Written);
     const auto once = readFileBytes(fame);
     EXPECT_EQ(once, filled({}));
-    ASSERT_EQ(fillCompendium(selection), CompendiumResult::Filled);
+    ASSERT_EQ(fillCompendium(selection), PatchResult::Written);
     EXPECT_EQ(readFileBytes(fame), once);
 }
 
 TEST_F(Compendium, FindsTheFileWhateverItsLetterCase) {
     SaveBuilder old(1500, 0xEE);
     old.writeTo(dir.path() / "FAME.DAT");
-    ASSERT_EQ(fillCompendium(selection), CompendiumResult::Filled);
+    ASSERT_EQ(fillCompendium(selection), PatchResult::Written);
     EXPECT_EQ(readFileBytes(dir.path() / "FAME.DAT"), filled(old.data()));
     EXPECT_EQ(entriesIn(dir.path()), 2u) << "no second file beside it, only the backup folder";
     EXPECT_EQ(entriesIn(dir.path() / "Back-Up"), 0u) << "no journal left";
@@ -57,17 +57,17 @@ TEST_F(Compendium, FindsTheFileWhateverItsLetterCase) {
 
 TEST_F(Compendium, ReportsAFolderThatIsGoneOrAFailedWrite) {
     SaveSelection gone{normaliseGameFolder((dir.path() / "missing").string()), "", 0};
-    EXPECT_EQ(fillCompendium(gone), CompendiumResult::CannotOpen);
+    EXPECT_EQ(fillCompendium(gone), CompendiumRefusal::CannotOpen);
 
     SaveBuilder(2000, 0xAB).writeTo(fame);
     files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
-    EXPECT_EQ(fillCompendium(selection), CompendiumResult::WriteFailed) << "the entries' write refused, then undone";
+    EXPECT_EQ(fillCompendium(selection), PatchResult::WriteFailed) << "the entries' write refused, then undone";
     EXPECT_EQ(readFileBytes(fame), SaveBuilder(2000, 0xAB).data());
 }
 
 TEST_F(Compendium, AFileItMadeIsRemovedWhenTheWriteFails) {
     files::testing::ScopedFailure failure(files::testing::Op::Write);
-    EXPECT_EQ(fillCompendium(selection), CompendiumResult::CreatedFileRemoved);
+    EXPECT_EQ(fillCompendium(selection), CompendiumRefusal::CreatedFileRemoved);
     EXPECT_EQ(entriesIn(dir.path()), 0u) << "the folder is as empty as before";
 }
 
@@ -90,7 +90,7 @@ TEST_F(Compendium, WritesNoLinkFifoOrOtherSpecialFile) {
     for (const Case& c : cases) {
         fs::remove_all(fame);
         c.plant();
-        EXPECT_EQ(notBlockedBy(fame, [&] { return fillCompendium(selection); }), CompendiumResult::CannotOpen) << c.kind;
+        EXPECT_EQ(notBlockedBy(fame, [&] { return fillCompendium(selection); }), CompendiumRefusal::CannotOpen) << c.kind;
         EXPECT_NE(fs::symlink_status(fame).type(), fs::file_type::regular) << c.kind << " was replaced";
     }
     EXPECT_EQ(readFileBytes(outside.path() / "victim"), victim.data());

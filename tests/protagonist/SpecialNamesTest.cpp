@@ -56,7 +56,7 @@ protected:
     std::filesystem::path path = dir.path() / "0.sav";
 
     std::vector<std::uint8_t> run(const SaveBuilder& save, std::int32_t saveLength, int protagonist, int name,
-                                  NameResult expected) {
+                                  NameOutcome expected) {
         save.writeTo(path);
         auto file = SaveFile::open(path);
         EXPECT_TRUE(file);
@@ -76,25 +76,25 @@ TEST_F(NameChange, WritesOnlyTheChosenSlotOfTheFirstBlockInTheWindow) {
         const char* name;
         std::int32_t saveLength;
         std::vector<std::int64_t> blocks;
-        NameResult result;
+        NameOutcome result;
         std::int64_t written;  // block whose slot changes
     };
     const Case cases[] = {
-        {"first candidate", kLength, {58800}, NameResult::Written, 58800},
-        {"before the window", kLength, {58799}, NameResult::NotFound, 0},
-        {"last candidate", kLength, {kLength - 2049}, NameResult::Written, kLength - 2049},
-        {"past the last", kLength, {kLength - 2048}, NameResult::NotFound, 0},
-        {"lower of two", kLength, {59500, 58900}, NameResult::Written, 58900},
-        {"one candidate", 60849, {58800}, NameResult::Written, 58800},
-        {"empty window", 60848, {58800}, NameResult::NothingToScan, 0},
-        {"no length recorded", 0, {58800}, NameResult::NothingToScan, 0},
+        {"first candidate", kLength, {58800}, PatchResult::Written, 58800},
+        {"before the window", kLength, {58799}, NameRefusal::NotFound, 0},
+        {"last candidate", kLength, {kLength - 2049}, PatchResult::Written, kLength - 2049},
+        {"past the last", kLength, {kLength - 2048}, NameRefusal::NotFound, 0},
+        {"lower of two", kLength, {59500, 58900}, PatchResult::Written, 58900},
+        {"one candidate", 60849, {58800}, PatchResult::Written, 58800},
+        {"empty window", 60848, {58800}, NameRefusal::NothingToScan, 0},
+        {"no length recorded", 0, {58800}, NameRefusal::NothingToScan, 0},
     };
     for (const Case& c : cases) {
         SaveBuilder save(64000);
         save.noise(5);
         for (std::int64_t b : c.blocks) save.signature(b, kNameBlock);
         const auto after = run(save, c.saveLength, 2, 1, c.result);
-        if (c.result == NameResult::Written) {
+        if (c.result == PatchResult::Written) {
             EXPECT_EQ(after, with(save, c.written + 44, kSpecialNames[1].bytes)) << c.name;
         } else {
             EXPECT_EQ(after, save.data()) << c.name;
@@ -106,7 +106,7 @@ TEST_F(NameChange, EachProtagonistHasItsOwnSlot) {
     for (int k = 0; k < 4; ++k) {
         SaveBuilder save(kLength);
         save.noise(9).signature(kBlock, kNameBlock);
-        const auto after = run(save, kLength, k, 12, NameResult::Written);
+        const auto after = run(save, kLength, k, 12, PatchResult::Written);
         EXPECT_EQ(after, with(save, kBlock + 12 + 16 * k, kSpecialNames[12].bytes)) << k;
     }
 }
@@ -116,7 +116,7 @@ TEST_F(NameChange, ATwoCharacterNameClearsTheThirdAndLeavesTheRestOfTheSlot) {
     save.noise(2).signature(kBlock, kNameBlock);
     const std::int64_t slot = kBlock + 12 + 16 * 3;
     save.bytes(slot, kSpecialNames[2].bytes).bytes(slot + 6, {0x41, 0x42, 0x43});
-    const auto after = run(save, kLength, 3, 13, NameResult::Written);
+    const auto after = run(save, kLength, 3, 13, PatchResult::Written);
     auto expected = with(save, slot, kSpecialNames[13].bytes);
     EXPECT_EQ(after, expected);
     EXPECT_EQ(after[slot + 4], 0);
@@ -129,7 +129,7 @@ TEST_F(NameChange, ASignatureNeedsAllThreeValues) {
         SaveBuilder save(kLength);
         save.noise(4).signature(kBlock, kNameBlock);
         save.u8(kBlock + spoilt, save.data()[static_cast<std::size_t>(kBlock + spoilt)] ^ 0x01);
-        EXPECT_EQ(run(save, kLength, 0, 0, NameResult::NotFound), save.data()) << spoilt;
+        EXPECT_EQ(run(save, kLength, 0, 0, NameRefusal::NotFound), save.data()) << spoilt;
     }
     SaveBuilder save(kLength);
     save.signature(kBlock, kNameBlock);
@@ -142,10 +142,10 @@ TEST_F(NameChange, ASignatureNeedsAllThreeValues) {
 TEST_F(NameChange, NoProtagonistOrAFailedWriteChangesNothing) {
     SaveBuilder save(kLength);
     save.noise(6).signature(kBlock, kNameBlock);
-    for (int k : {-1, 4}) EXPECT_EQ(run(save, kLength, k, 0, NameResult::NoProtagonist), save.data()) << k;
+    for (int k : {-1, 4}) EXPECT_EQ(run(save, kLength, k, 0, NameRefusal::NoProtagonist), save.data()) << k;
     // The name's two halves lie side by side and go in one write.
     files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
-    EXPECT_EQ(run(save, kLength, 1, 3, NameResult::WriteFailed), save.data());
+    EXPECT_EQ(run(save, kLength, 1, 3, PatchResult::WriteFailed), save.data());
 }
 
 TEST_F(NameChange, ASlotPastTheFilesEndIsNotWritten) {
@@ -154,7 +154,7 @@ TEST_F(NameChange, ASlotPastTheFilesEndIsNotWritten) {
     whole.noise(8).signature(kBlock, kNameBlock);
     SaveBuilder cut(static_cast<std::size_t>(kBlock + 12 + 16 * 3 + 5));
     cut.bytes(0, std::span(whole.data().data(), cut.data().size()));
-    EXPECT_EQ(run(cut, kLength, 3, 1, NameResult::PlaceGone), cut.data());
+    EXPECT_EQ(run(cut, kLength, 3, 1, PatchResult::PlaceGone), cut.data());
 }
 
 TEST(NameWrites, FillTheSlotInTwoWritesOrNotAtAll) {
@@ -187,14 +187,14 @@ TEST_F(NameChange, ThePlanInMemoryDecidesAsTheChangeOnTheFile) {
         std::size_t size;
         std::int32_t saveLength;
         int protagonist;
-        NameResult result;
+        NameOutcome result;
     };
     const Case cases[] = {
-        {"written", kLength, kLength, 1, NameResult::Written},
-        {"no protagonist", kLength, kLength, 4, NameResult::NoProtagonist},
-        {"nothing to scan", kLength, 60848, 1, NameResult::NothingToScan},
-        {"block past the window", kLength, 61000, 1, NameResult::NotFound},
-        {"slot cut off", static_cast<std::size_t>(kBlock + 12 + 16 * 3 + 5), kLength, 3, NameResult::PlaceGone},
+        {"written", kLength, kLength, 1, PatchResult::Written},
+        {"no protagonist", kLength, kLength, 4, NameRefusal::NoProtagonist},
+        {"nothing to scan", kLength, 60848, 1, NameRefusal::NothingToScan},
+        {"block past the window", kLength, 61000, 1, NameRefusal::NotFound},
+        {"slot cut off", static_cast<std::size_t>(kBlock + 12 + 16 * 3 + 5), kLength, 3, PatchResult::PlaceGone},
     };
     for (const Case& c : cases) {
         SaveBuilder save(c.size);
@@ -202,7 +202,7 @@ TEST_F(NameChange, ThePlanInMemoryDecidesAsTheChangeOnTheFile) {
         const NamePlan plan = planSpecialName(MemorySource(save.data()), c.saveLength, c.protagonist, 5);
         EXPECT_EQ(plan.result, c.result) << c.name;
         const auto after = run(save, c.saveLength, c.protagonist, 5, c.result);
-        if (c.result == NameResult::Written) {
+        if (c.result == PatchResult::Written) {
             EXPECT_EQ(plan.writes, nameWrites(kBlock, c.protagonist, 5, static_cast<std::int64_t>(c.size))) << c.name;
             EXPECT_EQ(after, with(save, kBlock + 12 + 16 * c.protagonist, kSpecialNames[5].bytes)) << c.name;
         } else {

@@ -28,7 +28,9 @@ constexpr std::int64_t kStopAt = 1000;
 // The editors' roads, as their windows take them: load, plan, patch. True when written.
 namespace road {
 
-bool money(const SaveSelection& selection) { return runMoneyCommand(selection, "300") == MoneyResult::Written; }
+bool money(const SaveSelection& selection) {
+    return runMoneyCommand(selection, "300") == MoneyOutcome(PatchResult::Written);
+}
 
 bool attributes(const SaveSelection& selection) {
     const files::Path path = paths::savePath(selection);
@@ -47,13 +49,19 @@ bool attributes(const SaveSelection& selection) {
 
 bool name(const SaveSelection& selection) {
     const files::Path path = paths::savePath(selection);
-    LoadedBytes loaded;
+    NameBlock atLoad;
     {
         const auto save = SaveFile::open(path);
         if (!save) return false;
-        loaded = readNameBlock(*save, selection.SaveLength);
+        atLoad = findNameBlock(*save, selection.SaveLength);
     }
-    return changeSpecialName(path, loaded, selection.SaveLength, 1, 4) == NameResult::Written;
+    // 确定, as the window takes it: the block found at load, the writes planned in its bytes.
+    auto save = SaveFile::open(path);
+    if (!save) return false;
+    const NameBlock block = nameBlockForNow(*save, atLoad, selection.SaveLength);
+    if (block.status != ScanStatus::Found) return false;
+    const std::vector<PlannedWrite> writes = nameWrites(block.offset, 1, 4, block.end);
+    return !writes.empty() && applyWrites(*save, writes, block.loaded) == PatchResult::Written;
 }
 
 bool items(const SaveSelection& selection) {

@@ -166,7 +166,7 @@ TEST_F(JournalFolder, ASecondWriterWaitsForTheFirstOrIsToldTheSaveIsBusy) {
     ASSERT_TRUE(first && first->lockForWriting());
     const PlannedWrite writes[] = {{61000, 2, 0x1234}};
     EXPECT_EQ(patchSave(game.savePath(3), {}, writes), PatchResult::Busy);
-    EXPECT_EQ(runMoneyCommand(selection, "9"), MoneyResult::Busy);
+    EXPECT_EQ(runMoneyCommand(selection, "9"), PatchResult::Busy);
     EXPECT_EQ(readFileBytes(game.savePath(3)), save.data()) << "nothing written while busy";
     SaveBuilder(70000, 0x42).writeTo(game.backupPath(3));
     EXPECT_EQ(restoreSlot(selection), RestoreResult::Busy);
@@ -242,7 +242,8 @@ TEST_F(KilledRun, LeavesTheFileOldOrNewAndNoStrayFile) {
         {"money", [](const SaveSelection& s) { (void)runMoneyCommand(s, "65000"); }, "Save/3.sav"},
         {"name",
          [](const SaveSelection& s) {
-             (void)changeSpecialName(files::pathFromUtf8(s.GameFolder) / "Save" / "3.sav", {}, s.SaveLength, 2, 1);
+             auto save = SaveFile::open(files::pathFromUtf8(s.GameFolder) / "Save" / "3.sav");
+             if (save) (void)changeSpecialName(*save, s.SaveLength, 2, 1);
          },
          "Save/3.sav"},
         {"picks",

@@ -57,13 +57,13 @@ struct SizeCase {
     std::uint8_t fill;
     bool sparse;
     Plant plant;
-    MoneyResult money;
+    MoneyOutcome money;
     LoadStatus items;
     std::size_t itemRows;
     TreasureScanStatus treasures;
     std::size_t treasureRows;
     SearchStatus attributes;
-    NameResult nameWrite;
+    NameOutcome nameWrite;
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
@@ -80,16 +80,16 @@ const std::int64_t kHugeMoney = kMoneyScan.last(static_cast<std::int32_t>(kMaxLe
 const std::int64_t kHugeName = kNameScan.last(static_cast<std::int32_t>(kMaxLength));
 
 const SizeCase kCases[] = {
-    {"Empty", 0, 0, false, {}, MoneyResult::NothingToScan, LoadStatus::Listed, 0, TreasureScanStatus::NoStopValue, 0,
-     SearchStatus::NothingToScan, NameResult::NothingToScan},
-    {"OneByte", 1, 0xFF, false, {}, MoneyResult::NothingToScan, LoadStatus::Listed, 0,
-     TreasureScanStatus::NoStopValue, 0, SearchStatus::NothingToScan, NameResult::NothingToScan},
-    {"OneByteShortOfTheWalk", 152, 0xFF, false, {}, MoneyResult::NothingToScan, LoadStatus::Listed, 0,
-     TreasureScanStatus::NoStopValue, 0, SearchStatus::NothingToScan, NameResult::NothingToScan},
-    {"TheWalksOneValue", 153, 0, false, {{0, le16(kTreasureScanStop)}}, MoneyResult::NothingToScan,
-     LoadStatus::Listed, 0, TreasureScanStatus::Listed, 0, SearchStatus::NothingToScan, NameResult::NothingToScan},
-    {"AllFF", kSmall, 0xFF, false, {}, MoneyResult::NotFound, LoadStatus::StartNotFound, 0,
-     TreasureScanStatus::NoStopValue, 0, SearchStatus::NoMoneyBlock, NameResult::NotFound},
+    {"Empty", 0, 0, false, {}, MoneyRefusal::NothingToScan, LoadStatus::Listed, 0, TreasureScanStatus::NoStopValue, 0,
+     SearchStatus::NothingToScan, NameRefusal::NothingToScan},
+    {"OneByte", 1, 0xFF, false, {}, MoneyRefusal::NothingToScan, LoadStatus::Listed, 0,
+     TreasureScanStatus::NoStopValue, 0, SearchStatus::NothingToScan, NameRefusal::NothingToScan},
+    {"OneByteShortOfTheWalk", 152, 0xFF, false, {}, MoneyRefusal::NothingToScan, LoadStatus::Listed, 0,
+     TreasureScanStatus::NoStopValue, 0, SearchStatus::NothingToScan, NameRefusal::NothingToScan},
+    {"TheWalksOneValue", 153, 0, false, {{0, le16(kTreasureScanStop)}}, MoneyRefusal::NothingToScan,
+     LoadStatus::Listed, 0, TreasureScanStatus::Listed, 0, SearchStatus::NothingToScan, NameRefusal::NothingToScan},
+    {"AllFF", kSmall, 0xFF, false, {}, MoneyRefusal::NotFound, LoadStatus::StartNotFound, 0,
+     TreasureScanStatus::NoStopValue, 0, SearchStatus::NoMoneyBlock, NameRefusal::NotFound},
     {"FirstCandidates", kSmall, 0, false,
      Plant{{kMoneyScan.start, signatureBytes(kMoneyBlock)},
            {kMoneyScan.start + kEntriesFrom, signatureBytes(kItemEnd)},
@@ -97,8 +97,8 @@ const SizeCase kCases[] = {
            {0, le16(kTreasureScanStop)},
            {2, le16(929)}} +
          record(kAttributeScan.start),
-     MoneyResult::Written, LoadStatus::Listed, 0, TreasureScanStatus::Listed, 1, SearchStatus::Complete,
-     NameResult::Written},
+     PatchResult::Written, LoadStatus::Listed, 0, TreasureScanStatus::Listed, 1, SearchStatus::Complete,
+     PatchResult::Written},
     {"LastCandidates", kSmall, 0, false,
      Plant{{kLastItemEnd - kEntriesFrom - 8, signatureBytes(kMoneyBlock)},
            {kLastItemEnd - 4, {0x6D, 0x02, 7, 0}},
@@ -107,14 +107,14 @@ const SizeCase kCases[] = {
            {kTop - 2, le16(kTreasureScanStop)},
            {kTop, le16(954)}} +
          record(kLastMoney),
-     MoneyResult::Written, LoadStatus::Listed, 1, TreasureScanStatus::Listed, 1, SearchStatus::Complete,
-     NameResult::Written},
+     PatchResult::Written, LoadStatus::Listed, 1, TreasureScanStatus::Listed, 1, SearchStatus::Complete,
+     PatchResult::Written},
     {"SparsePast2GiB", (std::int64_t{1} << 31) + 1, 0, true,
-     Plant{{kHugeName, signatureBytes(kNameBlock)}} + record(kHugeMoney), MoneyResult::Written,
-     LoadStatus::EndNotFound, 0, TreasureScanStatus::NoStopValue, 0, SearchStatus::Complete, NameResult::Written},
+     Plant{{kHugeName, signatureBytes(kNameBlock)}} + record(kHugeMoney), PatchResult::Written,
+     LoadStatus::EndNotFound, 0, TreasureScanStatus::NoStopValue, 0, SearchStatus::Complete, PatchResult::Written},
     {"SparsePast4GiB", (std::int64_t{1} << 32) + 1, 0, true,
-     Plant{{kHugeName, signatureBytes(kNameBlock)}} + record(kHugeMoney), MoneyResult::Written,
-     LoadStatus::EndNotFound, 0, TreasureScanStatus::NoStopValue, 0, SearchStatus::Complete, NameResult::Written},
+     Plant{{kHugeName, signatureBytes(kNameBlock)}} + record(kHugeMoney), PatchResult::Written,
+     LoadStatus::EndNotFound, 0, TreasureScanStatus::NoStopValue, 0, SearchStatus::Complete, PatchResult::Written},
 };
 
 class SaveSize : public ::testing::TestWithParam<SizeCase> {};
