@@ -49,6 +49,7 @@ Report moneyReport(MoneyResult result) {
         case MoneyResult::WriteFailed: return kit::saveWriteFailed();
         case MoneyResult::Changed: return kit::saveChangedNothingWritten();
         case MoneyResult::Busy: return kit::patchReport(PatchResult::Busy);
+        case MoneyResult::Linked: return kit::patchReport(PatchResult::Linked);
         case MoneyResult::NoJournal: return kit::patchReport(PatchResult::NoJournal);
         case MoneyResult::Recovered: return kit::patchReport(PatchResult::Recovered);
         case MoneyResult::JournalKept: return kit::patchReport(PatchResult::JournalKept);
@@ -294,6 +295,7 @@ void frmMain::cmdMon_Click() {
             tell({QStringLiteral("写入Fame.dat文件失败！该文件保持原样，请确认游戏目录可以写入后再试一次。"), Icon::Error});
             break;
         case CompendiumResult::Busy: tell(kit::patchReport(PatchResult::Busy)); break;
+        case CompendiumResult::Linked: tell(kit::patchReport(PatchResult::Linked)); break;
         case CompendiumResult::NoJournal: tell(kit::patchReport(PatchResult::NoJournal)); break;
         case CompendiumResult::Recovered: tell(kit::patchReport(PatchResult::Recovered)); break;
         case CompendiumResult::JournalKept: tell(kit::patchReport(PatchResult::JournalKept)); break;

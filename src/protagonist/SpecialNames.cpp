@@ -61,6 +61,7 @@ NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protag
         case PatchResult::PlaceGone: return NameResult::PlaceGone;
         case PatchResult::WriteFailed: return NameResult::WriteFailed;
         case PatchResult::Busy: return NameResult::Busy;
+        case PatchResult::Linked: return NameResult::Linked;
         case PatchResult::NoJournal: return NameResult::NoJournal;
         case PatchResult::Recovered: return NameResult::Recovered;
         case PatchResult::JournalKept: return NameResult::JournalKept;

@@ -76,6 +76,7 @@ enum class NameResult {
     WriteFailed,    // nothing changed: the bytes written were put back
     // As the PatchResult of the same name.
     Busy,
+    Linked,
     NoJournal,
     Recovered,
     JournalKept,

@@ -32,6 +32,7 @@ Report nameReport(NameResult result) {
         case NameResult::PlaceGone: return kit::patchReport(PatchResult::PlaceGone);
         case NameResult::WriteFailed: return kit::patchReport(PatchResult::WriteFailed);
         case NameResult::Busy: return kit::patchReport(PatchResult::Busy);
+        case NameResult::Linked: return kit::patchReport(PatchResult::Linked);
         case NameResult::NoJournal: return kit::patchReport(PatchResult::NoJournal);
         case NameResult::Recovered: return kit::patchReport(PatchResult::Recovered);
         case NameResult::JournalKept: return kit::patchReport(PatchResult::JournalKept);

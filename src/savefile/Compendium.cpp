@@ -37,6 +37,7 @@ CompendiumResult outcome(PatchResult result) {
         case PatchResult::PlaceGone: return CompendiumResult::CannotOpen;
         case PatchResult::WriteFailed: return CompendiumResult::WriteFailed;
         case PatchResult::Busy: return CompendiumResult::Busy;
+        case PatchResult::Linked: return CompendiumResult::Linked;
         case PatchResult::NoJournal: return CompendiumResult::NoJournal;
         case PatchResult::Recovered: return CompendiumResult::Recovered;
         case PatchResult::JournalKept: return CompendiumResult::JournalKept;

@@ -11,6 +11,7 @@ enum class CompendiumResult {
     WriteFailed,         // the write failed; the file is as it was
     // As the PatchResult of the same name (SavePatch.h).
     Busy,
+    Linked,
     NoJournal,
     Recovered,
     JournalKept,

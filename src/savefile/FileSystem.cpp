@@ -445,6 +445,8 @@ std::optional<std::int64_t> File::size() const {
     return handleSize(handle_);
 }
 
+std::optional<std::int64_t> File::linkCount() const { return platform::linkCount(handle_); }
+
 std::vector<std::uint8_t> File::readUpTo(std::int64_t offset, std::int64_t length) const {
     if (fail(Op::Read)) return {};
     const auto total = size();

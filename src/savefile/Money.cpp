@@ -21,6 +21,7 @@ MoneyResult moneyOutcome(PatchResult result) {
         case PatchResult::PlaceGone: return MoneyResult::ReadFailed;
         case PatchResult::WriteFailed: return MoneyResult::WriteFailed;
         case PatchResult::Busy: return MoneyResult::Busy;
+        case PatchResult::Linked: return MoneyResult::Linked;
         case PatchResult::NoJournal: return MoneyResult::NoJournal;
         case PatchResult::Recovered: return MoneyResult::Recovered;
         case PatchResult::JournalKept: return MoneyResult::JournalKept;

@@ -31,6 +31,7 @@ enum class MoneyResult {
     // except by RollbackFailed.
     Changed,
     Busy,
+    Linked,
     NoJournal,
     Recovered,
     JournalKept,

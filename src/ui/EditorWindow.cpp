@@ -73,6 +73,8 @@ Report patchReport(PatchResult result) {
         case PatchResult::PlaceGone: return saveChangedNothingWritten();
         case PatchResult::WriteFailed: return saveWriteFailed();
         case PatchResult::Busy: return {QStringLiteral("存档正被另一个程序修改，没有作任何修改，请稍后再试。")};
+        case PatchResult::Linked:
+            return {QStringLiteral("这个文件在别处还有一个名字（硬链接），写入会同时改动别处的文件，未做任何修改。")};
         case PatchResult::NoJournal:
             return {QStringLiteral("无法在备份目录中记下这次修改，没有作任何修改。请确认游戏目录可以写入。")};
         case PatchResult::Recovered:
@@ -93,6 +95,11 @@ Report recoveryReport(const RecoveryNote& note) {
     const QString file = slot ? QStringLiteral("存档") + name : name;
     const QString journal = QString::fromStdString(std::string(paths::kBackupFolder)) + QChar(paths::kSeparator) +
                             name + QStringLiteral(".journal");
+    // "存档3（Save/3.sav）", where the file matters.
+    const QString where = slot ? QStringLiteral("存档%1（%2%3%4）")
+                                     .arg(name.left(name.size() - 4), QString::fromStdString(std::string(paths::kSaveFolder)),
+                                          QChar(paths::kSeparator), name)
+                               : name;
     switch (note.outcome) {
         case Recovery::None:
         case Recovery::Discarded: return {};
@@ -101,6 +108,15 @@ Report recoveryReport(const RecoveryNote& note) {
         case Recovery::Kept:
             return {QStringLiteral("上次对%1的修改没有完成，而它此后又被改动过或已不在，没有作任何修改。"
                                    "那次修改记在%2中，确认不再需要后可以删除它。").arg(file, journal)};
+        case Recovery::Stale:
+            return {QStringLiteral("%1在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改。"
+                                   "那次修改记在%2中，确认不再需要后可以删除它。").arg(where, journal)};
+        case Recovery::SetAside:
+            return {QStringLiteral("%1在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改。"
+                                   "那次修改的记录已改名为%2.stale，不再使用，可以删除。").arg(where, journal)};
+        case Recovery::Linked:
+            return {QStringLiteral("上次对%1的修改没有完成，但它在别处还有一个名字（硬链接），没有还原，未做任何修改。"
+                                   "请先去掉别处的名字，再重新检查。").arg(where)};
         case Recovery::Failed:
             return {QStringLiteral("上次对%1的修改没有完成，未能把它恢复为修改之前的样子！请确认游戏目录可以写入后重新检查。")
                         .arg(file), Dialogs::Icon::Error};
