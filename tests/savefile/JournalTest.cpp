@@ -407,7 +407,9 @@ TEST_F(JournalFolder, NothingIsWrittenThroughASecondName) {
         linkAt(c.linked, otherBytes);
         EXPECT_TRUE(c.run());
         EXPECT_EQ(readFileBytes(other), otherBytes.data()) << "the file elsewhere is untouched";
-        EXPECT_EQ(fs::hard_link_count(c.linked), c.replaced ? 1u : 2u);
+        // Asked as the file layer asks: MinGW's std::filesystem counts one name always.
+        const auto opened = files::File::openForReading(c.linked);
+        EXPECT_EQ(opened ? opened->linkCount() : std::nullopt, c.replaced ? 1 : 2);
         fs::remove(c.linked);
         fs::remove_all(dir.path() / "Back-Up" / "history");
     }
