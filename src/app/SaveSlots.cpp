@@ -72,6 +72,15 @@ void markFirstCopy(const files::Path& history, const std::vector<std::string>& o
         (void)files::syncFolder(history);
 }
 
+// A new folder whose entry reaches the disk before anything is put in it:
+// a power cut must not take the history folder, and the copy in it, while
+// the backup it was made for is already replaced.
+bool makeDurableFolder(const files::Path& folder) {
+    if (!files::createFolder(folder)) return false;
+    (void)files::syncFolder(folder.parent_path());
+    return true;
+}
+
 struct Kept {
     std::optional<files::Path> at;  // the history copy of the old backup
     bool lost = false;              // there was one, and no copy of it could be made
@@ -85,7 +94,7 @@ Kept keepInHistory(const SaveSelection& selection, int slot, const files::File& 
                    std::chrono::system_clock::time_point now) {
     if (!files::isRegularFile(backup) || holdsSameBytes(backup, save)) return {};
     const files::Path history = paths::historyFolder(selection);
-    if (files::isFolder(history) || files::createFolder(history)) {
+    if (files::isFolder(history) || makeDurableFolder(history)) {
         const auto names = files::childNames(history);
         if (!names) return {std::nullopt, true};
         const std::vector<std::string> own = ownCopies(*names, slot);

@@ -286,7 +286,8 @@ files::Path staleJournalPath(const files::Path& journal) {
 
 bool writeJournal(const files::Path& path, const Journal& journal) {
     const files::Path folder = path.parent_path();
-    if (!files::exists(folder) && !files::createFolder(folder)) return false;
+    // The folder's own entry too, or a power cut may take it with the journal.
+    if (!files::exists(folder) && !(files::createFolder(folder) && files::syncFolder(folder.parent_path()))) return false;
     const std::vector<std::uint8_t> bytes = encodeJournal(journal);
     bool written = false;
     if (auto file = files::File::createNew(path)) written = file->write(0, bytes) && file->sync();
