@@ -17,6 +17,7 @@
 #include "catalogue/ItemCatalogue.h"
 #include "protagonist/Attributes.h"
 #include "protagonist/SpecialNames.h"
+#include "savefile/Journal.h"
 #include "treasure/Treasures.h"
 
 namespace fs = std::filesystem;
@@ -302,6 +303,23 @@ void patchSeeds() {
     }
 }
 
+// journal_fuzz: 0x00 and a whole journal (raw), or 6 header bytes (mode,
+// place count, name, size change, changed byte) and 5 per place (offset,
+// length, new value, which bytes were written) before the save.
+void journalSeeds() {
+    const Journal journals[] = {
+        {"0.sav", 300, {{200, {1, 2}, {3, 4}}, {210, {5}, {6}}}, {}},
+        {"Fame.dat", 1002, {{4, Bytes(998, 0), Bytes(998, 20)}}, {}},
+        {"98.SAV", 10, {}, {}},
+    };
+    int n = 0;
+    for (const Journal& j : journals) seed("journal_fuzz", "raw-" + std::to_string(n++), {0}, encodeJournal(j));
+    const Bytes save = SaveBuilder(300, 0x21).data();
+    seed("journal_fuzz", "half-written", {1, 2, 0, 0, 0, 0, 100, 0, 4, 9, 0x05, 200, 0, 2, 7, 0xFF}, save);
+    seed("journal_fuzz", "changed-since", {5, 1, 0, 0, 50, 0, 100, 0, 4, 9, 0xFF}, save);
+    seed("journal_fuzz", "overlapping", {1, 2, 0, 0, 0, 0, 100, 0, 4, 9, 0xFF, 102, 0, 4, 9, 0xFF}, save);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,5 +335,6 @@ int main(int argc, char** argv) {
     attributeSeeds();
     nameSeeds();
     patchSeeds();
+    journalSeeds();
     return 0;
 }

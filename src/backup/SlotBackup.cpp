@@ -36,6 +36,51 @@ bool isHistoryNameOf(std::string_view name, int slot) {
     return true;
 }
 
+// The slot's first copy carries the number 00, which no later copy takes:
+// it is kept by that mark, whatever the times in the names say.
+constexpr int kFirstCopy = 0;
+constexpr std::string_view kFirstMark = "-00.sav";
+
+bool isFirstCopy(std::string_view name) { return name.ends_with(kFirstMark); }
+
+std::vector<std::string> ownCopies(const std::vector<std::string>& names, int slot) {
+    std::vector<std::string> own;
+    for (const std::string& name : names)
+        if (isHistoryNameOf(name, slot)) own.push_back(name);
+    std::sort(own.begin(), own.end());
+    return own;
+}
+
+// The marked copy; in a history from before the mark, the lowest name, which
+// the pruning kept as the first until then.
+std::optional<std::string> firstCopy(const std::vector<std::string>& own) {
+    const auto marked = std::find_if(own.begin(), own.end(), [](const std::string& n) { return isFirstCopy(n); });
+    if (marked != own.end()) return *marked;
+    if (own.empty()) return std::nullopt;
+    return own.front();
+}
+
+// Gives an unmarked history's first copy the mark before any copy is added
+// that a clock set back would sort below it. Nothing is lost when it fails:
+// the copy stays, only unmarked.
+void markFirstCopy(const files::Path& history, const std::vector<std::string>& own) {
+    const auto first = firstCopy(own);
+    if (!first || isFirstCopy(*first)) return;
+    const std::string marked = first->substr(0, first->size() - kFirstMark.size()) + std::string(kFirstMark);
+    if (files::moveToNewName(history / files::pathFromUtf8(*first), history / files::pathFromUtf8(marked)) ==
+        files::Move::Moved)
+        (void)files::syncFolder(history);
+}
+
+// A new folder whose entry reaches the disk before anything is put in it:
+// a power cut must not take the history folder, and the copy in it, while
+// the backup it was made for is already replaced.
+bool makeDurableFolder(const files::Path& folder) {
+    if (!files::createFolder(folder)) return false;
+    (void)files::syncFolder(folder.parent_path());
+    return true;
+}
+
 struct Kept {
     std::optional<files::Path> at;  // the history copy of the old backup
     bool lost = false;              // there was one, and no copy of it could be made
@@ -45,16 +90,20 @@ struct Kept {
 // holds what the new one will. A copy, not a move: until the new backup is
 // renamed over it the old one stays where restore looks, even if the program
 // is stopped between the two steps.
-Kept keepInHistory(const SaveSelection& selection, int slot, const files::File& save, const files::Path& backup) {
+Kept keepInHistory(const SaveSelection& selection, int slot, const files::File& save, const files::Path& backup,
+                   std::chrono::system_clock::time_point now) {
     if (!files::isRegularFile(backup) || holdsSameBytes(backup, save)) return {};
     const files::Path history = paths::historyFolder(selection);
-    if (files::isFolder(history) || files::createFolder(history)) {
-        const auto now = std::chrono::system_clock::now();
+    if (files::isFolder(history) || makeDurableFolder(history)) {
+        const auto names = files::childNames(history);
+        if (!names) return {std::nullopt, true};
+        const std::vector<std::string> own = ownCopies(*names, slot);
+        markFirstCopy(history, own);
         // Past every copy of this second, also those the pruning has left gaps between.
         const std::string stamp = historyName(slot, now, 0).substr(0, std::to_string(slot).size() + 17);
-        int sequence = 1;
-        for (const std::string& name : files::childNames(history).value_or(std::vector<std::string>{}))
-            if (isHistoryNameOf(name, slot) && name.starts_with(stamp))
+        int sequence = own.empty() ? kFirstCopy : kFirstCopy + 1;
+        for (const std::string& name : own)
+            if (name.starts_with(stamp))
                 sequence = std::max(sequence, (name[stamp.size()] - '0') * 10 + (name[stamp.size() + 1] - '0') + 1);
         for (; sequence <= 99; ++sequence) {
             files::Path to = history / files::pathFromUtf8(historyName(slot, now, sequence));
@@ -67,20 +116,23 @@ Kept keepInHistory(const SaveSelection& selection, int slot, const files::File& 
 }
 
 // Keeps the slot's first copy, which holds the save as it was before any
-// edit, and the newest beside it; a copy that cannot be removed just stays.
-void pruneHistory(const SaveSelection& selection, int slot) {
+// edit, the one just made, and the newest by their names beside them; a copy
+// that cannot be removed just stays.
+void pruneHistory(const SaveSelection& selection, int slot, const files::Path& made) {
     const files::Path history = paths::historyFolder(selection);
     const auto names = files::childNames(history);
     if (!names) return;
-    std::vector<std::string> own;
-    for (const std::string& name : *names)
-        if (isHistoryNameOf(name, slot)) own.push_back(name);
+    const std::vector<std::string> own = ownCopies(*names, slot);
     if (own.size() <= static_cast<std::size_t>(kHistoryPerSlot)) return;
-    std::sort(own.begin(), own.end());
-    const std::size_t surplus = own.size() - static_cast<std::size_t>(kHistoryPerSlot);
-    for (std::size_t i = 1; i <= surplus; ++i) {
-        const files::Path path = history / files::pathFromUtf8(own[i]);
+    const auto first = firstCopy(own);
+    const std::string madeName = files::utf8FromPath(made.filename());
+    std::size_t surplus = own.size() - static_cast<std::size_t>(kHistoryPerSlot);
+    for (const std::string& name : own) {
+        if (surplus == 0) break;
+        if (name == first || name == madeName) continue;
+        const files::Path path = history / files::pathFromUtf8(name);
         if (files::isRegularFile(path)) files::removeFile(path);
+        --surplus;
     }
 }
 
@@ -99,7 +151,7 @@ std::string historyName(int slot, std::chrono::system_clock::time_point when, in
     return name;
 }
 
-SlotChoice chooseSlot(SaveSelection& selection, int slot) {
+SlotChoice chooseSlot(SaveSelection& selection, int slot, std::chrono::system_clock::time_point now) {
     // Held through the copy, so the backup is never of a half-written save.
     const SaveHold held = holdSave(paths::savePath({selection.GameFolder, slotFileName(slot), 0}), HoldFor::Copying);
     const files::Path backups = paths::backupFolder(selection);
@@ -120,12 +172,12 @@ SlotChoice chooseSlot(SaveSelection& selection, int slot) {
     const files::Path backup = paths::backupPath(selection);
     if (held.refused()) return SlotChoice::Busy;
     if (source && haveBackupFolder) {
-        const Kept kept = keepInHistory(selection, slot, *source, backup);
+        const Kept kept = keepInHistory(selection, slot, *source, backup, now);
         // Without its history copy the old backup would be lost; the save it
         // would have been replaced with is still there, so the old one stays.
         if (kept.lost) return SlotChoice::BackupFailedOldKept;
         if (files::replaceWithCopy(*source, backup)) {
-            if (kept.at) pruneHistory(selection, slot);
+            if (kept.at) pruneHistory(selection, slot, *kept.at);
             return SlotChoice::BackedUp;
         }
         // The old backup still stands; its history copy would only repeat it.

@@ -11,12 +11,14 @@
 #include "savefile/GameFolder.h"
 #include "savefile/SaveSelection.h"
 
-// Replaced backups kept per slot; the oldest of them is never removed.
+inline constexpr int kSlotCount = 99;  // slots 0 to 98
+// Replaced backups kept per slot; the first of them is never removed.
 inline constexpr int kHistoryPerSlot = 20;
 
 // The name a replaced backup of `slot` takes in the history folder: the slot,
 // the UTC date and time of the move and a number counting the moves within
 // that second, so one slot's names sort by time: "3-20261216-223015-01.sav".
+// The slot's first copy alone has the number 00, which marks it.
 [[nodiscard]] std::string historyName(int slot, std::chrono::system_clock::time_point when, int sequence);
 
 enum class SlotChoice {
@@ -29,7 +31,9 @@ enum class SlotChoice {
 
 // The backup it replaces moves into the history first, unless it holds the
 // same bytes; a failure there never keeps the new backup from being made.
-[[nodiscard]] SlotChoice chooseSlot(SaveSelection& selection, int slot);
+// `now` names the history copy.
+[[nodiscard]] SlotChoice chooseSlot(SaveSelection& selection, int slot,
+                                    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 enum class RestoreResult { Restored, NoBackup, Failed, Busy };
 

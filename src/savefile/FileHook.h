@@ -6,7 +6,10 @@
 // process there, as a crash or a power cut would. The program never sets one, so none of this does anything there; the
 // tests' side lives in tests/support/FileFaults.
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace files {
@@ -26,8 +29,22 @@ enum class FileOp {
     Lock,    // taking a save for one writer; a failure stands for another copy holding it
 };
 
+// A change the file layer has just made, told to the hook so that a test can
+// model what a power cut would leave of it: a file's bytes reach the disk at
+// its flush, a folder's entries at the folder's.
+struct FileChange {
+    FileOp op = FileOp::Write;   // Open, Create, Write, Sync, Rename, Remove or CreateFolder
+    int handle = -1;             // the file opened, created, written or flushed
+    std::filesystem::path path;  // what was opened, created, removed or made; a flushed folder; a rename's source
+    std::filesystem::path to;    // a rename's target
+    std::int64_t offset = 0;     // where a write went
+    std::span<const std::uint8_t> bytes;  // what it wrote
+};
+
 class FileHook {
 public:
+    // Told after each change that succeeded.
+    virtual void changed(const FileChange&) {}
     // Whether this operation fails now.
     [[nodiscard]] virtual bool fails(FileOp op) = 0;
     // The name (in the same folder) to try first for the next new file beside

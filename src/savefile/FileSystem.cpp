@@ -26,6 +26,20 @@ bool fail(Op op) {
     return hook && hook->fails(op);
 }
 
+void tell(FileOp op, int handle, const Path& path = {}, const Path& to = {}, std::int64_t offset = 0,
+          std::span<const std::uint8_t> bytes = {}) {
+    FileHook* hook = g_hook.load(std::memory_order_acquire);
+    if (!hook) return;
+    FileChange change;
+    change.op = op;
+    change.handle = handle;
+    change.path = path;
+    change.to = to;
+    change.offset = offset;
+    change.bytes = bytes;
+    hook->changed(change);
+}
+
 // An absolute path without ".", ".." or a trailing separator, for comparing parts.
 Path plain(const Path& path) {
     std::error_code ec;
@@ -101,6 +115,7 @@ Opened openExistingRegular(const Path& path, Access access) {
     if (access == Access::Read) return openRegular(path, access);
     const auto folders = gameFoldersOver(path);
     const Opened opened = openRegular(path, access);
+    if (opened.why == Why::Opened) tell(Op::Open, opened.handle, path);
     if (opened.why != Why::Opened || folders.empty()) return opened;
     const auto real = handlePath(opened.handle);
     if (real ? allHold(folders, *real) : staysInGameFolder(path, folders)) return opened;
@@ -110,7 +125,9 @@ Opened openExistingRegular(const Path& path, Access access) {
 
 Opened createExclusively(const Path& path) {
     if (fail(Op::Open) || fail(Op::Create) || !staysInGameFolder(path)) return {};
-    return createNew(path);
+    const Opened made = createNew(path);
+    if (made.handle >= 0) tell(Op::Create, made.handle, path);
+    return made;
 }
 
 bool readExactly(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length) {
@@ -128,6 +145,7 @@ bool writeAll(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_
     while (length > 0) {
         const std::int64_t put = writeAt(fd, offset, from, length);
         if (put <= 0) return false;
+        tell(Op::Write, fd, {}, {}, offset, std::span(from, static_cast<std::size_t>(put)));
         offset += put;
         from += put;
         length -= put;
@@ -270,19 +288,23 @@ bool isFolder(const Path& path) {
 bool createFolder(const Path& path) {
     if (fail(Op::CreateFolder) || !staysInGameFolder(path)) return false;
     std::error_code ec;
-    std::filesystem::create_directory(path, ec);
+    if (std::filesystem::create_directory(path, ec)) tell(Op::CreateFolder, -1, path);
     return std::filesystem::is_directory(path, ec);
 }
 
 bool removeFile(const Path& path) {
     if (fail(Op::Remove) || !staysInGameFolder(path)) return false;
     std::error_code ec;
-    return std::filesystem::remove(path, ec);
+    if (!std::filesystem::remove(path, ec)) return false;
+    tell(Op::Remove, -1, path);
+    return true;
 }
 
 Move moveToNewName(const Path& from, const Path& to) {
     if (fail(Op::Rename) || !staysInGameFolder(from) || !staysInGameFolder(to)) return Move::Failed;
-    return renameNoReplace(from, to);
+    const Move moved = renameNoReplace(from, to);
+    if (moved == Move::Moved) tell(Op::Rename, -1, from, to);
+    return moved;
 }
 
 void confineWritesBeneath(const Path& gameFolder) {
@@ -303,7 +325,11 @@ bool liesBeneath(const Path& path, const Path& folder) {
     return realFolder && real && startsWith(*real, *realFolder);
 }
 
-bool syncFolder(const Path& folder) { return !fail(Op::Sync) && platform::syncFolder(folder); }
+bool syncFolder(const Path& folder) {
+    if (fail(Op::Sync) || !platform::syncFolder(folder)) return false;
+    tell(Op::Sync, -1, folder);
+    return true;
+}
 
 std::string foldAsciiCase(std::string_view name) {
     std::string folded(name);
@@ -342,7 +368,11 @@ Path childPath(const Path& dir, std::string_view name) {
 
 namespace {
 
-bool syncedHandle(int fd) { return !fail(Op::Sync) && syncHandle(fd); }
+bool syncedHandle(int fd) {
+    if (fail(Op::Sync) || !syncHandle(fd)) return false;
+    tell(Op::Sync, fd);
+    return true;
+}
 
 // The new file gets its bytes from `fill` and its attributes from what it
 // replaces (or from `source`), and takes the name only when complete.
@@ -356,6 +386,7 @@ bool replaceBy(const Path& to, int source, Fill fill, bool* made = nullptr) {
     // Windows renames only a closed file.
     ok = closeHandle(out) && ok;
     if (ok && !fail(Op::Rename) && renameOver(temporary->path, to)) {
+        tell(Op::Rename, -1, temporary->path, to);
         // The new name stands; a folder that can't be flushed still holds it.
         (void)files::syncFolder(to.parent_path());
         return true;
@@ -444,6 +475,8 @@ std::optional<std::int64_t> File::size() const {
     if (fail(Op::Size)) return std::nullopt;
     return handleSize(handle_);
 }
+
+std::optional<std::int64_t> File::linkCount() const { return platform::linkCount(handle_); }
 
 std::vector<std::uint8_t> File::readUpTo(std::int64_t offset, std::int64_t length) const {
     if (fail(Op::Read)) return {};

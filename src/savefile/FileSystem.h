@@ -99,6 +99,8 @@ public:
     [[nodiscard]] std::int64_t sizeAtOpen() const { return sizeAtOpen_; }
     // Current size in bytes, asked of the file each time (it may have changed).
     [[nodiscard]] std::optional<std::int64_t> size() const;
+    // How many names (hard links) the file has; nullopt when it cannot be learnt.
+    [[nodiscard]] std::optional<std::int64_t> linkCount() const;
     // Reads up to `length` bytes from `offset`; fewer when the file ends first.
     [[nodiscard]] std::vector<std::uint8_t> readUpTo(std::int64_t offset, std::int64_t length) const;
     // Fills `to` from `offset` until it is full or the file ends; the count read.

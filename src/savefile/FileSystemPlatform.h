@@ -26,6 +26,8 @@ Opened openRegular(const Path& path, Access access);
 // A new file, never what already stands at the name.
 Opened createNew(const Path& path);
 std::optional<std::int64_t> handleSize(int fd);
+// How many names (hard links) the file open as `fd` has; nullopt where the system cannot tell.
+std::optional<std::int64_t> linkCount(int fd);
 // One read or write, of up to `length` bytes; the count moved, or -1.
 std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length);
 std::int64_t writeAt(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_t length);

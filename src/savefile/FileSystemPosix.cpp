@@ -67,6 +67,12 @@ std::optional<std::int64_t> handleSize(int fd) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+std::optional<std::int64_t> linkCount(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_nlink);
+}
+
 std::int64_t readAt(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length) {
     for (;;) {
         const ssize_t got = ::pread(fd, to, static_cast<std::size_t>(length), static_cast<off_t>(offset));

@@ -70,6 +70,13 @@ std::optional<std::int64_t> handleSize(int fd) {
     return size;
 }
 
+std::optional<std::int64_t> linkCount(int fd) {
+    BY_HANDLE_FILE_INFORMATION info;
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info)) return std::nullopt;
+    return static_cast<std::int64_t>(info.nNumberOfLinks);
+}
+
 // One call moves at most what an int can count.
 constexpr std::int64_t kMaxChunk = 1 << 30;
 

@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <set>
 
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kMagic{'S', 'A', 'V', 'E', 'J', 'R', 'N', 'L'};
-constexpr std::uint32_t kVersion = 1;
-// Far more than any edit here writes (the compendium's 499 entries are the
-// most); anything larger is no journal of ours.
-constexpr std::uint32_t kMaxPlaces = 1 << 12;
-constexpr std::uint32_t kMaxPlaceLength = 1 << 12;
+// 2 binds the journal to its file; a journal of 1 cannot be checked against
+// the file, so it is refused like any that is not ours.
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kMaxName = 1 << 10;
 constexpr std::int64_t kMaxJournal = 1 << 24;
 constexpr std::string_view kSuffix = ".journal";
+constexpr std::string_view kStaleSuffix = ".stale";
+constexpr int kSlots = 99;  // slots 0 to 98, as the slot list has them
 
 // FNV-1a, 64 bits: it only has to tell a torn or foreign file from a whole one.
 std::uint64_t checksum(std::span<const std::uint8_t> bytes) {
@@ -59,6 +60,21 @@ private:
 
 std::vector<std::uint8_t> toVector(std::span<const std::uint8_t> run) { return {run.begin(), run.end()}; }
 
+// Ascending, apart, inside the size, and no more than an edit here writes.
+bool wellFormed(const Journal& journal) {
+    if (!journalledFileName(journal.target) || journal.size < 0 || journal.places.size() > kJournalMostPlaces)
+        return false;
+    std::int64_t end = 0;
+    std::size_t total = 0;
+    for (const JournalPlace& place : journal.places) {
+        const auto length = static_cast<std::int64_t>(place.before.size());
+        if (length == 0 || place.offset < end || place.offset > journal.size - length) return false;
+        end = place.offset + length;
+        total += place.before.size();
+    }
+    return total <= kJournalMostBytes;
+}
+
 std::optional<Journal> decodeBody(Reader& in) {
     const auto magic = in.bytes(kMagic.size());
     if (!magic || !std::ranges::equal(*magic, kMagic) || in.number(4) != kVersion) return std::nullopt;
@@ -66,18 +82,23 @@ std::optional<Journal> decodeBody(Reader& in) {
     if (!nameLength || *nameLength > kMaxName) return std::nullopt;
     const auto name = in.bytes(static_cast<std::size_t>(*nameLength));
     const auto size = in.number(8);
+    const auto digest = in.bytes(Sha256::Digest{}.size());
     const auto count = in.number(4);
-    if (!name || !size || !count || *count > kMaxPlaces) return std::nullopt;
-    Journal journal{std::string(name->begin(), name->end()), static_cast<std::int64_t>(*size), {}};
+    if (!name || !size || !digest || !count || *count > kJournalMostPlaces) return std::nullopt;
+    Journal journal{std::string(name->begin(), name->end()), static_cast<std::int64_t>(*size), {}, {}};
+    std::ranges::copy(*digest, journal.outside.begin());
+    std::size_t total = 0;
     for (std::uint64_t i = 0; i < *count; ++i) {
         const auto offset = in.number(8);
         const auto length = in.number(4);
-        if (!offset || !length || *length > kMaxPlaceLength) return std::nullopt;
+        if (!offset || !length || *length > kJournalMostBytes - total) return std::nullopt;
+        total += static_cast<std::size_t>(*length);
         const auto before = in.bytes(static_cast<std::size_t>(*length));
         const auto after = in.bytes(static_cast<std::size_t>(*length));
         if (!before || !after) return std::nullopt;
         journal.places.push_back({static_cast<std::int64_t>(*offset), toVector(*before), toVector(*after)});
     }
+    if (!wellFormed(journal)) return std::nullopt;
     return journal;
 }
 
@@ -121,7 +142,105 @@ void removeStrayCopies(const files::Path& folder, const std::string& target) {
     }
 }
 
+enum class Fit {
+    OldBytes,    // every place holds its old bytes: nothing was written
+    Unfinished,  // some new bytes stand: the edit is to be undone
+    Other,       // not the file the journal was written for, or not as it was
+};
+
+// The file's size and its bytes outside the places as recorded, and each
+// byte of each place its old or its new value: a write cut short may have
+// reached the disk in part.
+Fit fitOf(const SaveFile& target, const Journal& journal) {
+    if (target.size() != journal.size) return Fit::Other;
+    bool unfinished = false;
+    for (const JournalPlace& place : journal.places) {
+        const auto length = static_cast<std::int64_t>(place.before.size());
+        const ByteWindow now = target.readWindow(place.offset, length);
+        if (!now.holds(place.offset, length)) return Fit::Other;
+        for (std::size_t i = 0; i < place.before.size(); ++i) {
+            const std::uint8_t b = now.bytes()[i];
+            if (b == place.before[i]) continue;
+            if (b != place.after[i]) return Fit::Other;
+            unfinished = true;
+        }
+    }
+    if (outsideDigest(target, journal.size, journal.places) != journal.outside) return Fit::Other;
+    return unfinished ? Fit::Unfinished : Fit::OldBytes;
+}
+
+bool isDecimal(std::string_view digits) {
+    return !digits.empty() && digits.size() <= 2 && (digits.size() == 1 || digits[0] != '0') &&
+           std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Renamed beside itself, over an older stale one if need be.
+bool setAside(const files::Path& journal) {
+    const files::Path aside = staleJournalPath(journal);
+    files::Move moved = files::moveToNewName(journal, aside);
+    if (moved == files::Move::Taken && files::isRegularFile(aside) && files::removeFile(aside))
+        moved = files::moveToNewName(journal, aside);
+    if (moved != files::Move::Moved) return false;
+    (void)files::syncFolder(journal.parent_path());
+    return true;
+}
+
 }  // namespace
+
+bool journalledFileName(std::string_view name) {
+    const std::string folded = files::foldAsciiCase(name);
+    if (folded == files::foldAsciiCase(paths::kCompendium)) return true;
+    constexpr std::string_view kSave = ".sav";
+    if (!endsWith(folded, kSave)) return false;
+    const std::string_view digits = std::string_view(folded).substr(0, folded.size() - kSave.size());
+    return isDecimal(digits) && std::stoi(std::string(digits)) < kSlots;
+}
+
+// The bytes outside the places, taken as one run, go in pieces of 64 KiB, and
+// the digest is the SHA-256 of the pieces' own digests: a piece of zeros (a
+// sparse save's holes) then costs a comparison rather than a hash, and a
+// save of gigabytes is bound in seconds.
+std::optional<Sha256::Digest> outsideDigest(const ByteSource& file, std::int64_t size,
+                                            std::span<const JournalPlace> places) {
+    constexpr std::size_t kPiece = 1 << 16;
+    static const std::vector<std::uint8_t> zeros(kPiece, 0);
+    static const Sha256::Digest zeroPiece = [] {
+        Sha256 h;
+        h.add(zeros);
+        return h.finish();
+    }();
+    std::vector<std::uint8_t> piece(kPiece);
+    std::size_t held = 0;
+    Sha256 pieces;
+    const auto flush = [&] {
+        if (held == kPiece && std::memcmp(piece.data(), zeros.data(), kPiece) == 0) {
+            pieces.add(zeroPiece);
+        } else {
+            Sha256 h;
+            h.add(std::span(piece).first(held));
+            pieces.add(h.finish());
+        }
+        held = 0;
+    };
+    std::int64_t at = 0;
+    const auto hashUpTo = [&](std::int64_t end) {
+        while (at < end) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(end - at, static_cast<std::int64_t>(kPiece - held)));
+            if (file.readInto(at, std::span(piece).subspan(held, n)) != n) return false;
+            held += n;
+            at += static_cast<std::int64_t>(n);
+            if (held == kPiece) flush();
+        }
+        return true;
+    };
+    for (const JournalPlace& place : places) {
+        if (place.offset < at || place.offset > size || !hashUpTo(place.offset)) return std::nullopt;
+        at = place.offset + static_cast<std::int64_t>(place.before.size());
+    }
+    if (!hashUpTo(size)) return std::nullopt;
+    if (held > 0) flush();
+    return pieces.finish();
+}
 
 std::vector<std::uint8_t> encodeJournal(const Journal& journal) {
     std::vector<std::uint8_t> out;
@@ -130,6 +249,7 @@ std::vector<std::uint8_t> encodeJournal(const Journal& journal) {
     put(out, journal.target.size(), 4);
     put(out, std::span(reinterpret_cast<const std::uint8_t*>(journal.target.data()), journal.target.size()));
     put(out, static_cast<std::uint64_t>(journal.size), 8);
+    put(out, journal.outside);
     put(out, journal.places.size(), 4);
     for (const JournalPlace& place : journal.places) {
         put(out, static_cast<std::uint64_t>(place.offset), 8);
@@ -160,9 +280,14 @@ files::Path journalPathFor(const files::Path& target) {
            files::pathFromUtf8(files::utf8FromPath(target.filename()) + std::string(kSuffix));
 }
 
+files::Path staleJournalPath(const files::Path& journal) {
+    return journal.parent_path() / files::pathFromUtf8(files::utf8FromPath(journal.filename()) + std::string(kStaleSuffix));
+}
+
 bool writeJournal(const files::Path& path, const Journal& journal) {
     const files::Path folder = path.parent_path();
-    if (!files::exists(folder) && !files::createFolder(folder)) return false;
+    // The folder's own entry too, or a power cut may take it with the journal.
+    if (!files::exists(folder) && !(files::createFolder(folder) && files::syncFolder(folder.parent_path()))) return false;
     const std::vector<std::uint8_t> bytes = encodeJournal(journal);
     bool written = false;
     if (auto file = files::File::createNew(path)) written = file->write(0, bytes) && file->sync();
@@ -188,21 +313,18 @@ Recovery recoverJournal(SaveFile& target) {
     const auto journal = decodeJournal(*bytes);
     const bool ours = journal && files::foldAsciiCase(journal->target) ==
                                      files::foldAsciiCase(files::utf8FromPath(target.path().filename()));
-    // Torn while it was written, so no value had been written yet.
+    // Torn while it was written, so no value had been written yet; or not
+    // one of ours, which is never played back.
     if (!ours) return removeJournal(path) ? Recovery::Discarded : Recovery::Failed;
 
-    if (target.size() != journal->size) return Recovery::Kept;
-    std::vector<const JournalPlace*> changed;
-    for (const JournalPlace& place : journal->places) {
-        const auto length = static_cast<std::int64_t>(place.before.size());
-        const ByteWindow now = target.readWindow(place.offset, length);
-        if (now.matches(place.offset, place.before)) continue;
-        if (!now.matches(place.offset, place.after)) return Recovery::Kept;
-        changed.push_back(&place);
+    switch (fitOf(target, *journal)) {
+        case Fit::Other: return Recovery::Stale;
+        case Fit::OldBytes: return removeJournal(path) ? Recovery::Discarded : Recovery::Failed;
+        case Fit::Unfinished: break;
     }
-    if (changed.empty()) return removeJournal(path) ? Recovery::Discarded : Recovery::Failed;
-    const bool putBack = std::ranges::all_of(changed, [&target](const JournalPlace* place) {
-        return target.writeBytes(place->offset, place->before);
+    if (!target.soleName()) return Recovery::Linked;
+    const bool putBack = std::ranges::all_of(journal->places, [&target](const JournalPlace& place) {
+        return target.writeBytes(place.offset, place.before);
     });
     if (!putBack || !target.sync()) return Recovery::Failed;
     (void)removeJournal(path);
@@ -261,12 +383,15 @@ std::vector<RecoveryNote> recoverUnfinishedEdits(const SaveSelection& selection)
     for (const std::string& name : *names) {
         if (!endsWith(name, kSuffix)) continue;
         const std::string targetName = name.substr(0, name.size() - kSuffix.size());
+        // Only the files the editor edits have journals; any other is not read.
+        if (!journalledFileName(targetName)) continue;
         std::optional<files::Path> target;
         if (targetName == files::foldAsciiCase(paths::kCompendium)) target = paths::compendiumPath(selection);
         else if (saves) target = files::childPath(*saves, targetName);
         const SaveHold hold = target ? holdSave(*target, HoldFor::Replacing) : SaveHold{};
-        const Recovery outcome = hold.file ? hold.recovery : Recovery::Kept;
+        Recovery outcome = hold.file ? hold.recovery : Recovery::Kept;
         if (outcome == Recovery::None || outcome == Recovery::Discarded) continue;
+        if (outcome == Recovery::Stale && setAside(journalPathFor(*target))) outcome = Recovery::SetAside;
         notes.push_back({target ? files::utf8FromPath(target->filename()) : targetName, outcome});
     }
     return notes;

@@ -9,6 +9,11 @@
 // bytes changed, not the save's size, and the save stays the same file (the
 // game's open handle, hard links, its attributes and sparse extents, and the
 // editor windows that hold it open all keep seeing it).
+//
+// A journal is bound to the file as it was before the edit: its size and a
+// SHA-256 digest of every byte outside the journal's places (outsideDigest). It is played back only
+// onto a file that still matches, with each place holding its old or its new
+// bytes; a file the game has written anew since is left alone.
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +24,7 @@
 #include "savefile/FileSystem.h"
 #include "savefile/SaveFile.h"
 #include "savefile/SaveSelection.h"
+#include "savefile/Sha256.h"
 
 struct JournalPlace {
     std::int64_t offset = 0;
@@ -27,21 +33,43 @@ struct JournalPlace {
     bool operator==(const JournalPlace&) const = default;
 };
 
+// Places ascending, none overlapping another, all inside `size`.
 struct Journal {
     std::string target;      // the file's name, UTF-8, without its folder
     std::int64_t size = 0;   // the file's size, which an edit never changes
     std::vector<JournalPlace> places;
+    Sha256::Digest outside{};  // outsideDigest of the file before the edit
     bool operator==(const Journal&) const = default;
 };
 
+// The most an edit writes: the item window's picks, three bytes each, are
+// the most places, and the compendium's 998 bytes the longest. A journal
+// beyond either is no journal of ours.
+inline constexpr std::size_t kJournalMostPlaces = 4096;
+inline constexpr std::size_t kJournalMostBytes = 16 << 10;
+
+// Whether `name` is a file the editor edits, under its own name: a slot's
+// save "<n>.sav" (n from 0 to 98, as the slot list names it) or "Fame.dat",
+// letter case aside.
+[[nodiscard]] bool journalledFileName(std::string_view name);
+
+// The binding digest of the `size` first bytes of `file`, less the places; nothing
+// when the file holds fewer.
+[[nodiscard]] std::optional<Sha256::Digest> outsideDigest(const ByteSource& file, std::int64_t size,
+                                                          std::span<const JournalPlace> places);
+
 [[nodiscard]] std::vector<std::uint8_t> encodeJournal(const Journal& journal);
-// Nothing for bytes that are not a whole journal: one cut short by a crash
-// while it was written, before any value was.
+// Nothing for bytes that are not a whole journal (one cut short by a crash
+// while it was written, before any value was) or not one an edit here would
+// write: places out of order, overlapping or past the size, too many or too
+// long, a file the editor does not edit.
 [[nodiscard]] std::optional<Journal> decodeJournal(std::span<const std::uint8_t> bytes);
 
 // Back-Up/<name>.journal in the game folder, for a save in Save/ and for
 // Fame.dat beside it alike.
 [[nodiscard]] files::Path journalPathFor(const files::Path& target);
+// Where a stale journal is set aside: "<journal>.stale" beside it.
+[[nodiscard]] files::Path staleJournalPath(const files::Path& journal);
 
 // Creates the backup folder when missing, writes the journal as a new file and
 // makes it and its folder entry durable; on failure nothing is left.
@@ -52,7 +80,11 @@ enum class Recovery {
     None,        // no journal
     Discarded,   // a torn journal, or one whose old bytes all stand: removed, nothing to put back
     RolledBack,  // the old bytes are back and the journal is gone
-    Kept,        // the file was changed since (or is gone): nothing written, the journal stays
+    Kept,        // the file is gone: nothing written, the journal stays
+    Stale,       // the file is not the one the journal was written for (written anew, changed, another
+                 // slot's): nothing written, the journal stays
+    SetAside,    // as Stale, and the journal was renamed to <name>.journal.stale, which no check reads
+    Linked,      // the file has another name (a hard link): nothing written through it, the journal stays
     Failed,      // putting the old bytes back failed: the journal stays for the next try
     Busy,        // another copy of the program holds the file
 };
@@ -84,6 +116,7 @@ struct RecoveryNote {
     Recovery outcome;
     bool operator==(const RecoveryNote&) const = default;
 };
-// Every journal in the backup folder, applied; only those that did or left
-// something are listed.
+// Every journal in the backup folder for a file the editor edits, applied;
+// only those that did or left something are listed. A stale journal is set
+// aside, so the player hears of it once.
 [[nodiscard]] std::vector<RecoveryNote> recoverUnfinishedEdits(const SaveSelection& selection);

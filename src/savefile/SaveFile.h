@@ -39,6 +39,9 @@ public:
     [[nodiscard]] bool sync() { return file_.sync(); }
     [[nodiscard]] bool lockForWriting() { return file_.lockForWriting(); }
     [[nodiscard]] bool lockForCopying() { return file_.lockForCopying(); }
+    // Whether the file has one name only: a write into a file that has
+    // another (a hard link, maybe outside the game folder) would change it there too.
+    [[nodiscard]] bool soleName() const { return file_.linkCount() == 1; }
     // Whether the path still names this file (restore replaces it).
     [[nodiscard]] bool stillAtPath() const { return file_.isAt(path_); }
 

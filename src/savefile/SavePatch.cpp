@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "savefile/Journal.h"
@@ -89,36 +90,43 @@ std::vector<std::uint8_t> littleEndian(std::uint32_t value, int width) {
 }
 
 // The journal of these writes with each place's bytes as they stand now;
-// nothing when a place lies outside the file. Writes that follow on from the
-// one before make one place, so the compendium's 499 entries are one write.
-std::optional<Journal> journalOf(const SaveFile& save, std::span<const PlannedWrite> writes) {
-    constexpr std::size_t kLongestPlace = 4096;
+// nothing when a place lies outside the file, and nothing with `tooLarge`
+// set when the journal would be larger than any of ours. Bytes that follow on from each other make one place, so
+// the compendium's 499 entries are one; a byte written twice takes the later
+// value, as the writes in order would leave it.
+std::optional<Journal> journalOf(const SaveFile& save, std::span<const PlannedWrite> writes, bool& tooLarge) {
     const auto size = save.size();
     if (!size) return std::nullopt;
-    Journal journal{files::utf8FromPath(save.path().filename()), *size, {}};
+    std::map<std::int64_t, std::uint8_t> after;
     for (const PlannedWrite& w : writes) {
         if (w.width != 1 && w.width != 2 && w.width != 4) return std::nullopt;
+        if (w.offset < 0 || w.offset > *size - w.width) return std::nullopt;
         const std::vector<std::uint8_t> bytes = littleEndian(w.value, w.width);
-        JournalPlace* last = journal.places.empty() ? nullptr : &journal.places.back();
-        // The distance without a sign: a place may lie anywhere, up to the
-        // largest offset, where the end of the last one would overflow.
-        if (last && w.offset >= last->offset &&
-            static_cast<std::uint64_t>(w.offset) - static_cast<std::uint64_t>(last->offset) == last->after.size() &&
-            last->after.size() + bytes.size() <= kLongestPlace)
-            last->after.insert(last->after.end(), bytes.begin(), bytes.end());
-        else
-            journal.places.push_back({w.offset, {}, bytes});
+        for (int i = 0; i < w.width; ++i) after[w.offset + i] = bytes[static_cast<std::size_t>(i)];
     }
+    tooLarge = after.size() > kJournalMostBytes;
+    if (tooLarge) return std::nullopt;
+    Journal journal{files::utf8FromPath(save.path().filename()), *size, {}, {}};
+    for (const auto& [offset, byte] : after) {
+        JournalPlace* last = journal.places.empty() ? nullptr : &journal.places.back();
+        if (last && offset == last->offset + static_cast<std::int64_t>(last->after.size())) last->after.push_back(byte);
+        else journal.places.push_back({offset, {}, {byte}});
+    }
+    tooLarge = journal.places.size() > kJournalMostPlaces;
+    if (tooLarge) return std::nullopt;
     for (JournalPlace& place : journal.places) {
         const auto length = static_cast<std::int64_t>(place.after.size());
         const ByteWindow now = save.readWindow(place.offset, length);
         if (!now.holds(place.offset, length)) return std::nullopt;
         place.before.assign(now.bytes().begin(), now.bytes().end());
     }
+    const auto outside = outsideDigest(save, *size, journal.places);
+    if (!outside) return std::nullopt;
+    journal.outside = *outside;
     return journal;
 }
 
-// Undoes the first `count` places, last first, so that places written twice end as they began.
+// Undoes the first `count` places; no two overlap.
 PatchResult putBack(SaveFile& save, const Journal& journal, std::size_t count, const files::Path& journalPath) {
     bool restored = true;
     for (std::size_t i = count; i-- > 0;)
@@ -138,17 +146,22 @@ PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes, co
     // other copy of the program reads a half-written save or writes its own.
     if (!save.lockForWriting()) return PatchResult::Busy;
     if (!save.stillAtPath()) return PatchResult::Changed;
+    if (!save.soleName()) return PatchResult::Linked;
     switch (recoverJournal(save)) {
         case Recovery::None:
         case Recovery::Discarded: break;
         case Recovery::RolledBack: return PatchResult::Recovered;
         case Recovery::Busy:
         case Recovery::Kept:
+        case Recovery::Stale:
+        case Recovery::SetAside:
+        case Recovery::Linked:
         case Recovery::Failed: return PatchResult::JournalKept;
     }
     if (!loaded.standIn(save)) return PatchResult::Changed;
-    const auto journal = journalOf(save, writes);
-    if (!journal) return PatchResult::PlaceGone;
+    bool tooLarge = false;
+    const auto journal = journalOf(save, writes, tooLarge);
+    if (!journal) return tooLarge ? PatchResult::NoJournal : PatchResult::PlaceGone;
     const files::Path journalPath = journalPathFor(save.path());
     if (!writeJournal(journalPath, *journal)) return PatchResult::NoJournal;
     const auto& places = journal->places;

@@ -31,7 +31,8 @@ enum class PatchResult {
     PlaceGone,       // a place lies past the file's end, or its size is unknown
     WriteFailed,     // the file refused a write or a flush; the old bytes are back
     Busy,            // another copy of the program is writing the save
-    NoJournal,       // the journal could not be made durable, so nothing was written
+    Linked,          // the file has another name (a hard link), maybe outside the game folder: nothing written
+    NoJournal,       // the journal could not be made durable, or would pass any edit's: nothing was written
     Recovered,       // an edit left unfinished earlier was undone; this one wrote nothing
     JournalKept,     // an unfinished edit's journal no longer fits the save: nothing written
     RollbackFailed,  // a write failed and the old bytes could not all be put back; the journal stays

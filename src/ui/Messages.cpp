@@ -142,6 +142,8 @@ Report patch(PatchResult result) {
         case PatchResult::RollbackFailed:
             return error(QStringLiteral("写入存档文件失败，已写入的部分也未能改回！请先不要用游戏打开该存档，"
                                         "重新检查游戏目录时本程序会再把它恢复为修改之前的样子。"));
+        case PatchResult::Linked:
+            return error(QStringLiteral("这个文件在别处还有一个名字（硬链接），写入会同时改动别处的文件，未做任何修改。"));
         case PatchResult::Unread:
             return error(QStringLiteral("本程序出错，要写入的位置不在读取过的范围内，没有作任何修改。"));
     }
@@ -154,9 +156,23 @@ Report recovery(const RecoveryNote& note) {
     const QString file = slot ? QStringLiteral("存档") + name : name;
     const QString journal = QString::fromStdString(std::string(paths::kBackupFolder)) + QChar(paths::kSeparator) +
                             name + QStringLiteral(".journal");
+    // "存档3（Save/3.sav）", where the file matters.
+    const QString where = slot ? QStringLiteral("存档%1（%2%3%4）")
+                                     .arg(name.left(name.size() - 4), QString::fromStdString(std::string(paths::kSaveFolder)),
+                                          QChar(paths::kSeparator), name)
+                               : name;
     switch (note.outcome) {
         case Recovery::None:
         case Recovery::Discarded: return {};
+        case Recovery::Stale:
+            return error(QStringLiteral("%1在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改。"
+                                        "那次修改记在%2中，确认不再需要后可以删除它。").arg(where, journal));
+        case Recovery::SetAside:
+            return error(QStringLiteral("%1在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改。"
+                                        "那次修改的记录已改名为%2.stale，不再使用，可以删除。").arg(where, journal));
+        case Recovery::Linked:
+            return error(QStringLiteral("上次对%1的修改没有完成，但它在别处还有一个名字（硬链接），没有还原，未做任何修改。"
+                                        "请先去掉别处的名字，再重新检查。").arg(where));
         case Recovery::RolledBack:
             return info(QStringLiteral("上次对%1的修改没有完成，已把它恢复为修改之前的样子。").arg(file));
         case Recovery::Kept:

@@ -14,6 +14,9 @@
 #include "EditorFixture.h"
 #include "EditorKinds.h"
 #include "FileFaults.h"
+#include "PowerCuts.h"
+#include "app/SaveSlots.h"
+#include "savefile/Journal.h"
 
 namespace fs = std::filesystem;
 using files::testing::Op;
@@ -218,6 +221,58 @@ TEST_P(FaultMatrix, NoSuccessAfterAFailureAndNothingLostHalfWrittenOrLeftBehind)
     RecordProperty("cases", cases);
     RecordProperty("failed", failed);
     std::cout << c.name << ": " << cases << " cases, " << failed << " told and left as they were\n";
+}
+
+// A power cut at any point of the command (files::testing::PowerCuts), then
+// the next start's check: the file is old or new, no backup or history copy
+// is lost, and no journal, stray copy or set-aside journal is left, which
+// would mean a journal played back, or kept, wrongly.
+TEST_P(FaultMatrix, APowerCutAnywhereLeavesOldOrNewOnceChecked) {
+    const Command& c = GetParam();
+    const fs::path target = dir.path() / c.target;
+    const fs::path backup = game.backupPath(0);
+    fresh(c);
+    const auto before = c.createsTarget ? std::vector<std::uint8_t>{} : readFileBytes(target);
+    const auto layout = entries();
+    std::set<files::testing::DiskState> states;
+    {
+        files::testing::PowerCuts cuts(dir.path());
+        c.press(*this);
+        cuts.stop();
+        states = cuts.states();
+    }
+    ASSERT_EQ(readFileBytes(target), c.written()) << c.name << " goes well without a cut";
+    closeEditors();
+    main.reset();
+    const SaveSelection selection{normaliseGameFolder(dir.typed()), "0.sav", static_cast<std::int32_t>(kLength)};
+    int tried = 0;
+    for (const auto& state : states) {
+        const std::string where = std::string(c.name) + ", state " + std::to_string(++tried);
+        files::testing::putDiskState(dir.path(), state);
+        const bool backupWasNew = fs::exists(backup) && readFileBytes(backup) != oldBackup();
+        (void)recoverUnfinishedEdits(selection);
+        const auto checked = files::testing::diskStateOf(dir.path());
+        (void)recoverUnfinishedEdits(selection);
+        EXPECT_EQ(files::testing::diskStateOf(dir.path()), checked) << where << ": a second check changes more";
+
+        const bool present = fs::is_regular_file(target);
+        ASSERT_TRUE(present || c.createsTarget) << where << ": the file is gone";
+        const auto now = present ? readFileBytes(target) : std::vector<std::uint8_t>{};
+        EXPECT_TRUE(now == before || now == c.written()) << where << ": neither old nor new";
+        ASSERT_TRUE(fs::is_regular_file(backup)) << where << ": the backup is gone";
+        const auto backupNow = readFileBytes(backup);
+        const int copies = historyCopies(where);
+        if (target != backup) {
+            EXPECT_EQ(backupNow, oldBackup()) << where << ": the backup is kept";
+        } else if (backupNow != oldBackup() || backupWasNew) {
+            EXPECT_GE(copies, 1) << where << ": the replaced backup is neither in place nor in the history";
+        }
+        auto expected = layout;
+        if (c.createsTarget && present) expected.insert(c.target);
+        EXPECT_EQ(entries(), expected) << where << ": a journal, stray copy or file left behind or lost";
+    }
+    RecordProperty("power cut states", tried);
+    std::cout << c.name << ": " << tried << " power cut states\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWritingCommand, FaultMatrix, ::testing::ValuesIn(kCommands),

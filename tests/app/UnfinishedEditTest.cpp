@@ -22,7 +22,9 @@ protected:
             return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                                              bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
         };
-        return {name, static_cast<std::int64_t>(bytes.size()), {{100, at(100, 2), {0xAA, 0xBB}}, {900, at(900, 1), {0xCC}}}};
+        Journal j{name, static_cast<std::int64_t>(bytes.size()), {{100, at(100, 2), {0xAA, 0xBB}}, {900, at(900, 1), {0xCC}}}};
+        j.outside = *outsideDigest(MemorySource(bytes), j.size, j.places);
+        return j;
     }
     static std::vector<std::uint8_t> halfWritten(std::vector<std::uint8_t> bytes) {
         bytes[100] = 0xAA, bytes[101] = 0xBB;
@@ -46,9 +48,16 @@ TEST_F(UnfinishedEdit, TheCheckUndoesItAndSaysSoOrLeavesAChangedFileAlone) {
         {"the compendium", "Fame.dat", "Fame.dat", fame, nullptr,
          info(QStringLiteral("上次对Fame.dat的修改没有完成，已把它恢复为修改之前的样子。"))},
         {"a save changed since", "Save/3.sav", "3.sav", original.data(), [](auto& b) { b[900] = 0x01; },
-         error(QStringLiteral("上次对存档3.sav的修改没有完成，而它此后又被改动过或已不在，没有作任何修改。"
-                              "那次修改记在Back-Up") +
-               QChar(paths::kSeparator) + QStringLiteral("3.sav.journal中，确认不再需要后可以删除它。"))},
+         error(QStringLiteral("存档3（Save") + QChar(paths::kSeparator) +
+               QStringLiteral("3.sav）在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改。"
+                              "那次修改的记录已改名为Back-Up") +
+               QChar(paths::kSeparator) + QStringLiteral("3.sav.journal.stale，不再使用，可以删除。"))},
+        {"a save the game wrote anew, the edited values kept", "Save/3.sav", "3.sav", original.data(),
+         [](auto& b) { b[5000] ^= 0x5A; },
+         error(QStringLiteral("存档3（Save") + QChar(paths::kSeparator) +
+               QStringLiteral("3.sav）在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改。"
+                              "那次修改的记录已改名为Back-Up") +
+               QChar(paths::kSeparator) + QStringLiteral("3.sav.journal.stale，不再使用，可以删除。"))},
     };
     showMain();
     for (const Case& c : cases) {
@@ -64,8 +73,10 @@ TEST_F(UnfinishedEdit, TheCheckUndoesItAndSaysSoOrLeavesAChangedFileAlone) {
         checkFolder();
         EXPECT_EQ(dialogs.messages(), (std::vector{info(QStringLiteral("路径正确！")), c.told})) << c.what;
         EXPECT_EQ(readFileBytes(file), c.since ? left : c.old) << c.what;
-        EXPECT_EQ(fs::exists(journal), c.since != nullptr) << c.what;
-        fs::remove(journal);
+        EXPECT_FALSE(fs::exists(journal)) << c.what;
+        const fs::path aside = dir.path() / "Back-Up" / (c.name + ".journal.stale");
+        EXPECT_EQ(fs::exists(aside), c.since != nullptr) << c.what;
+        fs::remove(aside);
     }
 }
 

@@ -195,7 +195,7 @@ TEST_F(Slots, ChoosingASlotAgainKeepsTheReplacedBackupUnlessItIsTheSame) {
         if (!c.kept) continue;
         EXPECT_EQ(readFileBytes(kept[0]), original.data());
         const std::string name = kept[0].filename().string();
-        EXPECT_GE(name, historyName(3, before, 1));
+        EXPECT_GE(name, historyName(3, before, 0));
         EXPECT_LE(name, historyName(3, after, 99));
     }
 }
@@ -223,6 +223,62 @@ TEST_F(Slots, TheHistoryKeepsTwentyPerSlotTheFirstAmongThem) {
     EXPECT_EQ(readFileBytes(game.backupPath(3)), saves.back().data());
     EXPECT_EQ(readFileBytes(history / "30-20000101-000000-01.sav"), other.data());
     EXPECT_EQ(readFileBytes(history / "3-mine.sav"), other.data());
+}
+
+// The clock moved between choices: the slot's first copy stays, at most 20
+// are kept, and the copy just made is never the one removed.
+TEST_F(Slots, TheFirstCopyStaysWhateverTheClockSays) {
+    using namespace std::chrono;
+    const sys_days y2026 = 2026y / 12 / 16, y2020 = 2020y / 1 / 1, y2030 = 2030y / 6 / 1;
+    struct Case {
+        const char* what;
+        bool oldHistory;                                // 20 copies named before the first was marked
+        std::vector<system_clock::time_point> clocks;  // one choice each
+    };
+    std::vector<system_clock::time_point> steady;
+    for (int i = 0; i < 25; ++i) steady.push_back(y2026 + minutes(i));
+    auto then = [&steady](std::initializer_list<system_clock::time_point> more) {
+        auto all = steady;
+        all.insert(all.end(), more);
+        return all;
+    };
+    const Case cases[] = {
+        {"set back", false, then({y2020, y2020 + 1s, y2020 + 2s})},
+        {"set forward, then back", false, then({y2030, y2030 + 1s, y2020, y2026 + 30min})},
+        {"set back before the first copy", false, {y2026, y2020, y2020 + 1s, y2030}},
+        {"set back on a history from before the mark", true, {y2020, y2020 + 1s, y2030, y2020 + 2s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "Back-Up");
+        const auto history = dir.path() / "Back-Up" / "history";
+        // The backup from before any edit is the first to go into the history;
+        // in an old history, the lowest name holds it.
+        std::uint8_t fill = 1;
+        const SaveBuilder first(100, fill++);
+        fs::create_directories(history);
+        if (c.oldHistory) {
+            first.writeTo(history / historyName(3, y2026, 1));
+            for (int i = 1; i < kHistoryPerSlot; ++i)
+                SaveBuilder(100, fill++).writeTo(history / historyName(3, y2026 + seconds(i), 1));
+        }
+        (c.oldHistory ? SaveBuilder(100, fill++) : first).writeTo(game.backupPath(3));
+        check();
+        for (const auto& when : c.clocks) {
+            const SaveBuilder next(100, fill++);
+            const auto replaced = readFileBytes(game.backupPath(3));
+            game.slot(3, next);
+            ASSERT_EQ(chooseSlot(selection, 3, when), SlotChoice::BackedUp);
+            const auto kept = historyOf(dir.path(), 3);
+            EXPECT_LE(kept.size(), static_cast<std::size_t>(kHistoryPerSlot));
+            std::vector<std::vector<std::uint8_t>> held;
+            for (const auto& copy : kept) held.push_back(readFileBytes(copy));
+            EXPECT_EQ(std::count(held.begin(), held.end(), first.data()), 1) << "the first copy stays";
+            EXPECT_EQ(std::count(held.begin(), held.end(), replaced), 1) << "the copy just made stays";
+        }
+        const std::size_t made = (c.oldHistory ? kHistoryPerSlot : 0) + c.clocks.size();
+        EXPECT_EQ(historyOf(dir.path(), 3).size(), std::min(made, static_cast<std::size_t>(kHistoryPerSlot)));
+    }
 }
 
 TEST_F(Slots, AFailedHistoryStepNeverCostsTheBackup) {

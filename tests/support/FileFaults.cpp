@@ -41,6 +41,10 @@ public:
         return occurrence[i] > 0 && ++seen[i] == occurrence[i];
     }
 
+    void changed(const FileChange& change) override {
+        if (listener) listener(change);
+    }
+
     std::optional<std::string> temporaryName() override {
         if (names.empty()) return std::nullopt;
         std::string name = std::move(names.front());
@@ -59,6 +63,7 @@ public:
     std::atomic<int> stopAt{0};
     std::array<std::atomic<int>, kOps> passes{};
     std::deque<std::string> names;
+    std::function<void(const FileChange&)> listener;
 };
 
 Faults& faults() {
@@ -100,6 +105,11 @@ ScopedSteps::~ScopedSteps() {
 int ScopedSteps::taken() const { return faults().steps; }
 int ScopedSteps::taken(Op op) const { return faults().counted[static_cast<std::size_t>(op)]; }
 bool failing(Op op) { return faults().fails(op); }
+
+ScopedChanges::ScopedChanges(std::function<void(const FileChange&)> listener) {
+    faults().listener = std::move(listener);
+}
+ScopedChanges::~ScopedChanges() { faults().listener = nullptr; }
 
 ScopedTemporaryNames::ScopedTemporaryNames(std::vector<std::string> names) {
     faults().names.assign(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));

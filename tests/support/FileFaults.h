@@ -5,6 +5,7 @@
 // the file layer's hook (savefile/FileHook.h), which the program leaves empty.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,15 @@ inline constexpr int kStoppedAtStep = 86;
 inline constexpr int kFirstValueWrite = 2;
 
 [[nodiscard]] bool failing(Op op);
+
+// Tells `listener` of every change the file layer makes while this lives.
+class ScopedChanges {
+public:
+    explicit ScopedChanges(std::function<void(const FileChange&)> listener);
+    ~ScopedChanges();
+    ScopedChanges(const ScopedChanges&) = delete;
+    ScopedChanges& operator=(const ScopedChanges&) = delete;
+};
 
 // The next new files beside a replaced one are tried under these names first
 // (in the same folder), so a test can plant entries there.
