@@ -11,7 +11,6 @@
 #include "savefile/GameFolder.h"
 #include "savefile/SaveSelection.h"
 
-inline constexpr int kSlotCount = 99;  // slots 0 to 98
 // Replaced backups kept per slot; the first of them is never removed.
 inline constexpr int kHistoryPerSlot = 20;
 

@@ -15,7 +15,8 @@
 #include "EditorKinds.h"
 #include "FileFaults.h"
 #include "PowerCuts.h"
-#include "app/SaveSlots.h"
+#include "backup/SlotBackup.h"
+#include "savefile/GameFolder.h"
 #include "savefile/Journal.h"
 
 namespace fs = std::filesystem;
