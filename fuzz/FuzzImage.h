@@ -11,8 +11,7 @@
 
 // On a target's own reference code, left out of coverage: its branches only
 // mirror the code under test, and tracing its compares and counting its edges
-// cost the inventory and treasure targets a quarter to two thirds more time
-// per input.
+// would slow every input.
 #define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
 
 namespace fuzzimage {

@@ -35,8 +35,8 @@ int main(int argc, char* argv[]) {
     QtDialogs dialogs;
     frmMain window(session, dialogs);
 #ifdef SAVEEDITOR_APP_ID
-    // Finding the icon searches every folder of the icon theme on disk, which
-    // took a sixth of start-up: the title bar and task bar take it once the
+    // Finding the icon searches every folder of the icon theme on disk, a
+    // good part of start-up: the title bar and task bar take it once the
     // window is up.
     kit::afterFirstPaint(&window, [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(SAVEEDITOR_APP_ID))); });
 #endif

@@ -3,12 +3,9 @@
 // bytes stand side by side, or where a 16-bit value lies in a few ranges, or
 // both in one pass. The bytes sit in the cache straight after each chunk's
 // read, so testing them this way keeps a scan close to the cost of the read
-// itself. x86 takes the widest vectors the processor has (AVX2, else SSE2);
-// elsewhere the bytes are tested one by one. AVX-512 was tried twice: over
-// bytes in the cache it tests values two thirds faster, but a scan tests bytes
-// the system has just copied into its buffer, where merely loading them takes
-// two thirds of AVX2's whole test, and the scans ran no faster with it (pairs
-// slower).
+// itself. x86 takes AVX2 where the processor has it, else SSE2; elsewhere the
+// bytes are tested one by one. AVX-512 is left out: a scan tests bytes the
+// system has just copied, where loading them, not testing, is the cost.
 
 #include <bit>
 #include <cstddef>

@@ -27,9 +27,9 @@ protected:
     ~ByteSource() = default;
 };
 
-// Candidates tested per read. Measured with scan_bench: 256 KiB stays in the
-// second-level cache between the read and the scan, and its read costs no
-// more per byte than larger ones.
+// Candidates tested per read: a chunk this size stays in the second-level
+// cache between the read and the scan, and its read costs no more per byte
+// than larger ones.
 inline constexpr std::int64_t kScanChunk = std::int64_t{256} << 10;
 
 class MemorySource final : public ByteSource {

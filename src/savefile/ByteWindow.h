@@ -69,9 +69,7 @@ public:
         held_ = 0;
         lead_ = 0;
         // A long run's bytes stand at the same place in a page of memory as
-        // in the file: the system then copies them from its cache page onto
-        // page, which took a fifth less time than onto the allocator's
-        // addresses, 16 bytes past a page.
+        // in the file, so the system copies them from its cache page onto page.
         const bool placed = length >= kPlacedFrom;
         const std::size_t room = placed ? length + kPage - 1 : length;
         if (room > bytes_.size()) {

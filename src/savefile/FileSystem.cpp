@@ -158,7 +158,7 @@ bool writeAll(int fd, std::int64_t offset, const std::uint8_t* from, std::int64_
 bool copyExactly(int from, std::int64_t length, int to) {
     // One bounded buffer, reused; no larger than a small save needs. It starts
     // a page, as the chunks do in the file, so that the system copies page
-    // onto page: at the allocator's address, 16 bytes past one, a quarter slower.
+    // onto page.
     constexpr std::size_t kPage = 4096;
     const auto size = static_cast<std::size_t>(std::clamp<std::int64_t>(length, 1, 256 << 10));
     std::vector<std::uint8_t> room(size + kPage - 1);

@@ -25,8 +25,8 @@ Why whyFailed(int error) {
 // A FIFO would block the opening and a device would never end, so the
 // opening does not wait and the kind is asked of the handle, not the name.
 // The handle keeps O_NONBLOCK: a regular file's reads and writes do not heed
-// it, and the two calls that would clear it cost half what reading a whole
-// 64 KiB save does. Should a file system heed it after all, the first read or
+// it, and the two calls that would clear it cost a good part of reading a
+// whole save. Should a file system heed it after all, the first read or
 // write that would wait drops it.
 Opened checkRegular(int fd) {
     struct stat st {};

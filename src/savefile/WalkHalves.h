@@ -4,7 +4,7 @@
 // work rests on its own bytes alone, so the two halves' parts, taken in
 // order, give what one walk through every chunk in turn gives. Loading the
 // bytes fresh from the system's copy costs more than searching them, and
-// each core then loads its own: a 64 MiB save took about half the time.
+// each core then loads its own.
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include "savefile/ByteSource.h"
 
 // From this many chunks on, 8 MiB of the program's, a second thread pays for
-// itself: starting and joining one took 30 to 60 µs here.
+// its start and join.
 inline constexpr std::int64_t kHalvesFromChunks = 32;
 
 template <class Part>
