@@ -9,31 +9,8 @@
 
 namespace {
 
-// Whether the file at `path` holds just the bytes the save was opened with,
-// compared piece by piece so a large file costs no more memory than a small one.
-bool holdsSameBytes(const files::Path& path, const files::File& save) {
-    const auto other = files::File::openForReading(path);
-    if (!other || other->sizeAtOpen() != save.sizeAtOpen()) return false;
-    constexpr std::int64_t kPiece = 1 << 16;
-    for (std::int64_t at = 0; at < save.sizeAtOpen(); at += kPiece) {
-        const std::int64_t length = std::min(kPiece, save.sizeAtOpen() - at);
-        const auto mine = save.readUpTo(at, length);
-        if (static_cast<std::int64_t>(mine.size()) != length || mine != other->readUpTo(at, length)) return false;
-    }
-    return true;
-}
-
-// "<slot>-YYYYMMDD-HHMMSS-NN.sav", exactly as historyName writes it.
-bool isHistoryNameOf(std::string_view name, int slot) {
-    const std::string prefix = std::to_string(slot) + "-";
-    constexpr std::string_view shape = "00000000-000000-00.sav";
-    if (name.size() != prefix.size() + shape.size() || !name.starts_with(prefix)) return false;
-    name.remove_prefix(prefix.size());
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-        const bool digit = name[i] >= '0' && name[i] <= '9';
-        if (shape[i] == '0' ? !digit : name[i] != shape[i]) return false;
-    }
-    return true;
+bool isHistoryNameOf(std::string_view name, const HistoryOwner& owner) {
+    return parseHistoryName(name, owner).has_value();
 }
 
 struct Kept {
@@ -47,34 +24,23 @@ struct Kept {
 // is stopped between the two steps.
 Kept keepInHistory(const SaveSelection& selection, int slot, const files::File& save, const files::Path& backup) {
     if (!files::isRegularFile(backup) || holdsSameBytes(backup, save)) return {};
-    const files::Path history = paths::historyFolder(selection);
-    if (files::isFolder(history) || files::createFolder(history)) {
-        const auto now = std::chrono::system_clock::now();
-        // Past every copy of this second, also those the pruning has left gaps between.
-        const std::string stamp = historyName(slot, now, 0).substr(0, std::to_string(slot).size() + 17);
-        int sequence = 1;
-        for (const std::string& name : files::childNames(history).value_or(std::vector<std::string>{}))
-            if (isHistoryNameOf(name, slot) && name.starts_with(stamp))
-                sequence = std::max(sequence, (name[stamp.size()] - '0') * 10 + (name[stamp.size() + 1] - '0') + 1);
-        for (; sequence <= 99; ++sequence) {
-            files::Path to = history / files::pathFromUtf8(historyName(slot, now, sequence));
-            if (files::exists(to)) continue;
-            if (files::replaceWithCopy(backup, to)) return {std::move(to), false};
-            break;
-        }
-    }
-    return {std::nullopt, true};
+    const auto old = files::File::openForReading(backup);
+    if (!old) return {std::nullopt, true};
+    auto at = copyIntoHistory(selection, HistoryOwner::slot(slot), *old);
+    return {at, !at};
 }
 
-// Keeps the slot's first copy, which holds the save as it was before any
+}  // namespace
+
+// Keeps the owner's first copy, which holds the file as it was before any
 // edit, and the newest beside it; a copy that cannot be removed just stays.
-void pruneHistory(const SaveSelection& selection, int slot) {
+void pruneHistory(const SaveSelection& selection, const HistoryOwner& owner) {
     const files::Path history = paths::historyFolder(selection);
     const auto names = files::childNames(history);
     if (!names) return;
     std::vector<std::string> own;
     for (const std::string& name : *names)
-        if (isHistoryNameOf(name, slot)) own.push_back(name);
+        if (isHistoryNameOf(name, owner)) own.push_back(name);
     if (own.size() <= static_cast<std::size_t>(kHistoryPerSlot)) return;
     std::sort(own.begin(), own.end());
     const std::size_t surplus = own.size() - static_cast<std::size_t>(kHistoryPerSlot);
@@ -84,19 +50,85 @@ void pruneHistory(const SaveSelection& selection, int slot) {
     }
 }
 
-}  // namespace
+HistoryOwner HistoryOwner::slot(int slot) { return {std::to_string(slot), ".sav"}; }
 
-std::string historyName(int slot, std::chrono::system_clock::time_point when, int sequence) {
+HistoryOwner HistoryOwner::compendium() { return {"Fame", ".dat"}; }
+
+std::string historyName(const HistoryOwner& owner, std::chrono::system_clock::time_point when, int sequence) {
     using namespace std::chrono;
     const auto day = floor<days>(when);
     const year_month_day date{day};
     const hh_mm_ss time{floor<seconds>(when - day)};
-    char name[64];
-    std::snprintf(name, sizeof name, "%d-%04d%02u%02u-%02d%02d%02d-%02d.sav", slot, static_cast<int>(date.year()),
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "-%04d%02u%02u-%02d%02d%02d-%02d", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                   static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
                   static_cast<int>(time.seconds().count()), sequence);
-    return name;
+    return owner.stem + stamp + owner.extension;
+}
+
+std::string historyName(int slot, std::chrono::system_clock::time_point when, int sequence) {
+    return historyName(HistoryOwner::slot(slot), when, sequence);
+}
+
+// "<stem>-YYYYMMDD-HHMMSS-NN<extension>", exactly as historyName writes it.
+std::optional<HistoryStamp> parseHistoryName(std::string_view name, const HistoryOwner& owner) {
+    using namespace std::chrono;
+    constexpr std::string_view shape = "-00000000-000000-00";
+    if (name.size() != owner.stem.size() + shape.size() + owner.extension.size() || !name.starts_with(owner.stem) ||
+        !name.ends_with(owner.extension))
+        return std::nullopt;
+    name = name.substr(owner.stem.size(), shape.size());
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (shape[i] == '0' ? !digit : name[i] != shape[i]) return std::nullopt;
+    }
+    const auto number = [name](std::size_t at, std::size_t width) {
+        int value = 0;
+        for (std::size_t i = at; i < at + width; ++i) value = value * 10 + (name[i] - '0');
+        return value;
+    };
+    const year_month_day date{year{number(1, 4)}, month{static_cast<unsigned>(number(5, 2))},
+                              day{static_cast<unsigned>(number(7, 2))}};
+    if (!date.ok() || number(10, 2) > 23 || number(12, 2) > 59 || number(14, 2) > 60) return std::nullopt;
+    const sys_seconds when =
+        sys_days{date} + hours{number(10, 2)} + minutes{number(12, 2)} + seconds{number(14, 2)};
+    return HistoryStamp{when, number(17, 2)};
+}
+
+// Compared piece by piece so a large file costs no more memory than a small one.
+bool holdsSameBytes(const files::Path& path, const files::File& file) {
+    const auto other = files::File::openForReading(path);
+    if (!other || other->sizeAtOpen() != file.sizeAtOpen()) return false;
+    constexpr std::int64_t kPiece = 1 << 16;
+    for (std::int64_t at = 0; at < file.sizeAtOpen(); at += kPiece) {
+        const std::int64_t length = std::min(kPiece, file.sizeAtOpen() - at);
+        const auto mine = file.readUpTo(at, length);
+        if (static_cast<std::int64_t>(mine.size()) != length || mine != other->readUpTo(at, length)) return false;
+    }
+    return true;
+}
+
+std::optional<files::Path> copyIntoHistory(const SaveSelection& selection, const HistoryOwner& owner,
+                                           const files::File& source) {
+    const files::Path backups = paths::backupFolder(selection);
+    const files::Path history = paths::historyFolder(selection);
+    if (!files::isFolder(backups) && !files::createFolder(backups)) return std::nullopt;
+    if (!files::isFolder(history) && !files::createFolder(history)) return std::nullopt;
+    const auto now = std::chrono::system_clock::now();
+    const auto second = std::chrono::floor<std::chrono::seconds>(now);
+    // Past every copy of this second, also those the pruning has left gaps between.
+    int sequence = 1;
+    for (const std::string& name : files::childNames(history).value_or(std::vector<std::string>{}))
+        if (const auto stamp = parseHistoryName(name, owner); stamp && stamp->when == second)
+            sequence = std::max(sequence, stamp->sequence + 1);
+    for (; sequence <= 99; ++sequence) {
+        files::Path to = history / files::pathFromUtf8(historyName(owner, now, sequence));
+        if (files::exists(to)) continue;
+        if (files::replaceWithCopy(source, to)) return to;
+        break;
+    }
+    return std::nullopt;
 }
 
 SlotChoice chooseSlot(SaveSelection& selection, int slot) {
@@ -125,7 +157,7 @@ SlotChoice chooseSlot(SaveSelection& selection, int slot) {
         // would have been replaced with is still there, so the old one stays.
         if (kept.lost) return SlotChoice::BackupFailedOldKept;
         if (files::replaceWithCopy(*source, backup)) {
-            if (kept.at) pruneHistory(selection, slot);
+            if (kept.at) pruneHistory(selection, HistoryOwner::slot(slot));
             return SlotChoice::BackedUp;
         }
         // The old backup still stands; its history copy would only repeat it.

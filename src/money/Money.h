@@ -11,10 +11,6 @@
 #include "savefile/SaveSelection.h"
 #include "savefile/modFunction.h"
 
-inline constexpr ScanWindow kMoneyScan{57000, 4096};
-// Where the money stands in its block: 4 bytes, least significant first.
-inline constexpr std::int64_t kMoneyAt = 53;
-
 enum class MoneyResult {
     Written,
     CannotOpen,        // the save file is gone or unreadable
