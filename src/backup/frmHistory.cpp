@@ -135,7 +135,8 @@ void frmHistory::fillGroup(QTreeWidgetItem* group, const std::vector<KeptCopy>& 
                               : copy.money             ? QString::number(*copy.money)
                                                        : QStringLiteral("—");
         auto* item = new QTreeWidgetItem(group, {copy.when ? localTime(*copy.when) : QStringLiteral("—"),
-                                                 sizeText(copy.size), money, noteOf(copy)});
+                                                 copy.readable ? sizeText(copy.size) : QStringLiteral("—"), money,
+                                                 noteOf(copy)});
         item->setToolTip(0, kit::fromUtf8(copy.name));
         item->setData(0, kKindRole, static_cast<int>(kind));
         item->setData(0, kIndexRole, static_cast<int>(i));
