@@ -154,11 +154,9 @@ TEST_F(History, ARestoreKeepsTheSaveFirstSoItCanBeUndone) {
     ASSERT_EQ(restoreSlotCopy(selection, 3, copies[0].path), CopyRestore::Restored);
     EXPECT_EQ(readFileBytes(game.savePath(3)), saveWith(3));
     EXPECT_EQ(listSlotCopies(selection, 3).size(), 3u);
-    std::vector<Bytes> kept = historyContents();
-    std::sort(kept.begin(), kept.end());
-    std::vector<Bytes> want{saveWith(1), saveWith(3)};
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(kept, want);
+    const std::vector<Bytes> kept = historyContents(), want{saveWith(1), saveWith(3)};
+    EXPECT_TRUE(std::is_permutation(kept.begin(), kept.end(), want.begin(), want.end()))
+        << "the history holds the first copy and the edit, once each";
 }
 
 TEST_F(History, TheFirstCopyIsKeptWithRestoresMixedIn) {
