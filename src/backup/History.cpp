@@ -22,19 +22,17 @@ std::optional<std::vector<std::uint8_t>> wholeFile(const files::Path& path) {
 
 struct Listed {
     KeptCopy copy;
-    // Newest first: the second a history name carries, then the moment the
-    // file was written, which also orders a backup within its second.
-    std::tuple<std::chrono::sys_seconds, Clock::time_point, int> order;
+    // The time and number its name carries: a file's own time tells nothing
+    // of when a copy was made where a copy keeps its source's time (Windows).
+    std::tuple<std::chrono::sys_seconds, int> order;
 };
 
 Listed describe(files::Path path, std::string name, bool isBackup, std::optional<HistoryStamp> stamp,
                 const std::optional<std::vector<std::uint8_t>>& now, bool scanMoney) {
     Listed listed;
     KeptCopy& copy = listed.copy;
-    const auto written = files::lastWritten(path);
-    copy.when = stamp ? std::optional<Clock::time_point>(stamp->when) : written;
-    const auto second = copy.when ? std::chrono::floor<std::chrono::seconds>(*copy.when) : std::chrono::sys_seconds{};
-    listed.order = {second, written.value_or(Clock::time_point{}), stamp ? stamp->sequence : 0};
+    copy.when = stamp ? std::optional<Clock::time_point>(stamp->when) : files::lastWritten(path);
+    if (stamp) listed.order = {stamp->when, stamp->sequence};
     if (const auto bytes = files::isRegularFile(path) ? wholeFile(path) : std::nullopt) {
         copy.readable = true;
         copy.size = static_cast<std::int64_t>(bytes->size());
@@ -115,10 +113,12 @@ CopyRestore bringBack(const SaveSelection& selection, const HistoryOwner& owner,
 std::vector<KeptCopy> listSlotCopies(const SaveSelection& selection, int slot) {
     const SaveSelection chosen = slotSelection(selection, slot);
     const auto now = wholeFile(paths::savePath(chosen));
-    std::vector<Listed> listed = historyOf(selection, HistoryOwner::slot(slot), now, true);
+    std::vector<KeptCopy> copies = newestFirst(historyOf(selection, HistoryOwner::slot(slot), now, true));
+    // What 恢复 brings back heads the list.
     const files::Path backup = paths::backupPath(chosen);
-    if (files::entryExists(backup)) listed.push_back(describe(backup, chosen.SaveFileName, true, std::nullopt, now, true));
-    return newestFirst(std::move(listed));
+    if (files::entryExists(backup))
+        copies.insert(copies.begin(), describe(backup, chosen.SaveFileName, true, std::nullopt, now, true).copy);
+    return copies;
 }
 
 std::vector<KeptCopy> listCompendiumCopies(const SaveSelection& selection) {

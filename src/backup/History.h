@@ -16,14 +16,15 @@ struct KeptCopy {
     files::Path path;
     std::string name;              // its file name, UTF-8
     bool isBackup = false;         // Back-Up/<n>.sav, the copy 恢复 brings back
-    std::optional<std::chrono::system_clock::time_point> when;  // UTC; nullopt when unknown
+    // UTC: a history copy's from its name, the backup's its last write; nullopt when unknown.
+    std::optional<std::chrono::system_clock::time_point> when;
     bool readable = false;         // false: listed, but it cannot be read or restored
     std::int64_t size = 0;
     std::optional<std::uint32_t> money;  // slot copies with a money block only
     bool sameAsNow = false;        // the same bytes as the file it would replace
 };
 
-// Back-Up/<slot>.sav and the slot's copies in the history, newest first.
+// Back-Up/<slot>.sav, then the slot's copies in the history, newest first.
 [[nodiscard]] std::vector<KeptCopy> listSlotCopies(const SaveSelection& selection, int slot);
 // The compendium's copies in the history, newest first.
 [[nodiscard]] std::vector<KeptCopy> listCompendiumCopies(const SaveSelection& selection);

@@ -80,7 +80,7 @@ TEST(HistoryNames, AreReadBackAsTheyAreWrittenAndNothingElseIs) {
     for (const auto& f : foreign) EXPECT_FALSE(parseHistoryName(f.name, f.owner)) << f.name;
 }
 
-TEST_F(History, ListsTheBackupAndTheSlotsCopiesNewestFirstWithWhatTellsThemApart) {
+TEST_F(History, ListsTheBackupThenTheSlotsCopiesNewestFirstWithWhatTellsThemApart) {
     fs::create_directories(history);
     writeFileBytes(history / "3-20250101-080000-01.sav", saveWith(1));
     writeFileBytes(history / "3-20250301-080000-01.sav", saveWith(3));
@@ -92,6 +92,7 @@ TEST_F(History, ListsTheBackupAndTheSlotsCopiesNewestFirstWithWhatTellsThemApart
                               "3-mine.sav"})
         writeFileBytes(history / other, saveWith(9));
     writeFileBytes(game.backupPath(3), saveWith(50));
+    fs::last_write_time(game.backupPath(3), fs::file_time_type::clock::now() - std::chrono::hours(24 * 800));
 
     const auto copies = listSlotCopies(selection, 3);
     struct Expected {
@@ -124,7 +125,7 @@ TEST_F(History, ListsTheBackupAndTheSlotsCopiesNewestFirstWithWhatTellsThemApart
     using namespace std::chrono;
     EXPECT_EQ(copies[2].when, sys_days{2025y / 3 / 1} + 8h) << "the time a name carries is UTC";
     ASSERT_TRUE(copies[0].when);
-    EXPECT_LE(system_clock::now() - *copies[0].when, minutes(5)) << "the backup's time is its last write";
+    EXPECT_GE(system_clock::now() - *copies[0].when, hours(24 * 799)) << "the backup's time is its last write";
     EXPECT_EQ(restoreSlotCopy(selection, 3, copies[1].path), CopyRestore::CopyGone);
     EXPECT_EQ(readFileBytes(game.savePath(3)), saveWith(100));
 }
@@ -143,15 +144,15 @@ TEST_F(History, ARestoreKeepsTheSaveFirstSoItCanBeUndone) {
     EXPECT_EQ(readFileBytes(game.savePath(3)), saveWith(1));
     copies = listSlotCopies(selection, 3);
     ASSERT_EQ(copies.size(), 3u);
-    EXPECT_EQ(copies[0].money, 3u) << "the save as it was is the newest copy";
-    EXPECT_FALSE(copies[0].isBackup);
+    EXPECT_TRUE(copies[0].isBackup);
+    EXPECT_EQ(copies[1].money, 3u) << "the save as it was is the newest copy in the history";
     const KeptCopy* restored = holding(copies, saveWith(1));
     ASSERT_TRUE(restored);
     EXPECT_TRUE(restored->sameAsNow);
     EXPECT_EQ(readFileBytes(game.backupPath(3)), saveWith(2)) << "what 恢复 brings back is untouched";
 
     // Undone: the edit is back, and the copy it came from is not kept twice.
-    ASSERT_EQ(restoreSlotCopy(selection, 3, copies[0].path), CopyRestore::Restored);
+    ASSERT_EQ(restoreSlotCopy(selection, 3, copies[1].path), CopyRestore::Restored);
     EXPECT_EQ(readFileBytes(game.savePath(3)), saveWith(3));
     EXPECT_EQ(listSlotCopies(selection, 3).size(), 3u);
     const std::vector<Bytes> kept = historyContents(), want{saveWith(1), saveWith(3)};

@@ -89,14 +89,14 @@ TEST_F(HistoryWindow, ListsEveryCopyAndBringsOneBackAndThenUndoesThat) {
     restore(w, row(w, 0, 1), true);
     EXPECT_EQ(readFileBytes(save()), saveWith(100));
     EXPECT_EQ(dialogs.messages(), std::vector{info(restored)});
-    EXPECT_EQ(column(w, 0, 2), (QStringList{"300", "200", "100"})) << "the list is read again";
-    EXPECT_EQ(column(w, 0, 3), (QStringList{"", "选择存档时的备份", "与现在的文件相同"}));
+    EXPECT_EQ(column(w, 0, 2), (QStringList{"200", "300", "100"})) << "the list is read again";
+    EXPECT_EQ(column(w, 0, 3), (QStringList{"选择存档时的备份", "", "与现在的文件相同"}));
 
     dialogs.clear();
-    restore(w, row(w, 0, 0), true);
+    restore(w, row(w, 0, 1), true);
     EXPECT_EQ(readFileBytes(save()), saveWith(300)) << "the restore is undone";
     EXPECT_EQ(dialogs.messages(), std::vector{info(restored)});
-    EXPECT_EQ(column(w, 0, 2), (QStringList{"300", "200", "100"})) << "nothing kept twice";
+    EXPECT_EQ(column(w, 0, 2), (QStringList{"200", "300", "100"})) << "nothing kept twice";
     EXPECT_EQ(readFileBytes(game.backupPath(0)), saveWith(200));
 
     // The compendium's copy, kept by its command, comes back the same way.
