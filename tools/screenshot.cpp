@@ -40,6 +40,7 @@ public:
         answers_.pop_front();
         return next;
     }
+    bool confirm(QWidget*, const QString&, const QString&) override { return false; }
     bool openFolder(const QString&) override { return false; }
 
 private:

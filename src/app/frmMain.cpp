@@ -9,7 +9,9 @@
 #include <limits>
 
 #include "app/FolderInput.h"
+#include "backup/History.h"
 #include "backup/SlotBackup.h"
+#include "backup/frmHistory.h"
 #include "ui/Twips.h"
 #include "ui/EditorWindow.h"
 #include "ui/WindowKit.h"
@@ -92,6 +94,8 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
     connect(mnuUse, &QAction::triggered, this, &frmMain::mnuUse_Click);
     connect(mnuMenber, &QAction::triggered, this, &frmMain::mnuMenber_Click);
     connect(mnuOpenBackup, &QAction::triggered, this, &frmMain::mnuOpenBackup_Click);
+    connect(mnuHistory, &QAction::triggered, this, &frmMain::mnuHistory_Click);
+    combNum->beforePopup([this] { describeSlotEntries(); });
     kit::setCancelButton(this, cmdExit);
 
     combName->onChoiceChanged([session = session_](int choice) { session->nameChoice = choice; });
@@ -180,6 +184,8 @@ void frmMain::buildControls() {
     mnuBackup->setAccessibleName(mnuBackup->title());
     mnuOpenBackup = mnuBackup->addAction(QStringLiteral("打开备份目录"));
     mnuOpenBackup->setObjectName(QStringLiteral("mnuOpenBackup"));
+    mnuHistory = mnuBackup->addAction(QStringLiteral("备份历史…"));
+    mnuHistory->setObjectName(QStringLiteral("mnuHistory"));
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -225,6 +231,7 @@ void frmMain::cmdTest_Click() {
     combNum->withdraw();
     slots_ = listSlots(session_->selection);
     for (int slot : slots_) combNum->addItem(QStringLiteral("存档%1").arg(slot));
+    describeSlotEntries();
     combNum->setCurrentIndex(-1);
     setCommandsEnabled(true);
 }
@@ -284,7 +291,25 @@ void frmMain::cmdItem_Click() {
     openEditor<frmItem>(itemWindow_);
 }
 
-void frmMain::cmdMon_Click() { tell(compendiumReport(fillCompendium(session_->selection))); }
+void frmMain::describeSlotEntries() {
+    for (std::size_t i = 0; i < slots_.size() && i < static_cast<std::size_t>(combNum->count()); ++i) {
+        SaveSelection entry = session_->selection;
+        entry.SaveFileName = slotFileName(slots_[i]);
+        const auto written = files::lastWritten(paths::savePath(entry));
+        const QString text = written ? msg::lastWritten(frmHistory::localTime(*written)) : msg::lastWrittenUnknown();
+        combNum->setItemData(static_cast<int>(i), text, Qt::ToolTipRole);
+        combNum->setItemData(static_cast<int>(i), text, Qt::AccessibleDescriptionRole);
+    }
+}
+
+void frmMain::cmdMon_Click() {
+    // Its bytes go into the history first, so the change can be undone there.
+    if (keepCompendium(session_->selection) == CompendiumKept::Failed) {
+        tell(msg::compendiumNotKept());
+        return;
+    }
+    tell(compendiumReport(fillCompendium(session_->selection)));
+}
 
 QString frmMain::usageText() { return msg::usageText(); }
 
@@ -309,4 +334,12 @@ void frmMain::mnuOpenBackup_Click() {
     }
     if (!dialogs_.openFolder(folder))
         tell(msg::cannotShowBackupFolder(folder));
+}
+
+void frmMain::mnuHistory_Click() {
+    if (!requireSlot()) return;
+    const int slot = slots_[static_cast<std::size_t>(combNum->choice())];
+    // An open window shows the slot chosen now, read afresh.
+    if (auto* open = qobject_cast<frmHistory*>(historyWindow_.data())) open->showSlot(slot);
+    kit::showOnce(historyWindow_, [this, slot] { return new frmHistory(session_, dialogs_, slot); });
 }

@@ -56,6 +56,7 @@ public:
     QAction* mnuMenber;
     QMenu* mnuBackup;
     QAction* mnuOpenBackup;
+    QAction* mnuHistory;
 
 private:
     void cmdTest_Click();
@@ -70,6 +71,9 @@ private:
     void mnuUse_Click();
     void mnuMenber_Click();
     void mnuOpenBackup_Click();
+    void mnuHistory_Click();
+    // Each slot entry tells when its save was last written, as a tooltip and to screen readers.
+    void describeSlotEntries();
 
     void buildControls();
     void setFocusOrder();
@@ -89,4 +93,5 @@ private:
     QPointer<QWidget> itemWindow_;
     QPointer<QWidget> nameWindow_;
     QPointer<QWidget> attributeWindow_;
+    QPointer<QWidget> historyWindow_;
 };

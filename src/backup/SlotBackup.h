@@ -4,6 +4,7 @@
 // check does (savefile/GameFolder.h).
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,45 @@
 // Replaced backups kept per slot; the first of them is never removed.
 inline constexpr int kHistoryPerSlot = 20;
 
-// The name a replaced backup of `slot` takes in the history folder: the slot,
-// the UTC date and time of the move and a number counting the moves within
-// that second, so one slot's names sort by time: "3-20261216-223015-01.sav".
-// The slot's first copy alone has the number 00, which marks it.
+// Whose copies a history name holds: a slot's saves, or the compendium's
+// file, which belongs to no slot.
+struct HistoryOwner {
+    std::string stem;       // "3", "Fame"
+    std::string extension;  // ".sav", ".dat"
+    [[nodiscard]] static HistoryOwner slot(int slot);
+    [[nodiscard]] static HistoryOwner compendium();
+};
+
+// The name a copy of `owner` takes in the history folder: the owner, the UTC
+// date and time it was made and a number counting the copies within that
+// second, so one owner's names sort by time: "3-20261216-223015-01.sav",
+// "Fame-20261216-223015-01.dat". The owner's first copy alone has the number
+// 00, which marks it.
+[[nodiscard]] std::string historyName(const HistoryOwner& owner, std::chrono::system_clock::time_point when,
+                                      int sequence);
 [[nodiscard]] std::string historyName(int slot, std::chrono::system_clock::time_point when, int sequence);
+
+// What a history name of `owner` carries; nullopt for a name historyName
+// never writes for it. The one reading of history names.
+struct HistoryStamp {
+    std::chrono::sys_seconds when;  // UTC
+    int sequence;
+};
+[[nodiscard]] std::optional<HistoryStamp> parseHistoryName(std::string_view name, const HistoryOwner& owner);
+
+// Whether the file at `path` holds just the bytes `file` was opened with.
+[[nodiscard]] bool holdsSameBytes(const files::Path& path, const files::File& file);
+
+// Copies the first source.sizeAtOpen() bytes of `source` into the history
+// under a new name of `owner`, named for `now`, creating the folders as
+// needed; nullopt when no copy could be made.
+[[nodiscard]] std::optional<files::Path> copyIntoHistory(
+    const SaveSelection& selection, const HistoryOwner& owner, const files::File& source,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// Keeps the owner's first copy (by its mark, whatever the clock said), the
+// copy just `made` and the newest beside them, kHistoryPerSlot in all.
+void pruneHistory(const SaveSelection& selection, const HistoryOwner& owner, const files::Path& made);
 
 enum class SlotChoice {
     BackedUp,            // the save is recorded and its backup replaced, the old one kept in the history

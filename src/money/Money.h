@@ -13,9 +13,6 @@
 #include "savefile/SaveSelection.h"
 #include "savefile/modFunction.h"
 
-inline constexpr ScanWindow kMoneyScan{57000, 4096};
-// Where the money stands in its block: 4 bytes, least significant first.
-inline constexpr std::int64_t kMoneyAt = 53;
 // The block as far as money needs it: the signature up to the money's last byte.
 inline constexpr std::int64_t kMoneyBlockLength = kMoneyAt + 4;
 

@@ -280,6 +280,14 @@ std::optional<std::int64_t> fileSize(const Path& path) {
     return static_cast<std::int64_t>(size);
 }
 
+std::optional<std::chrono::system_clock::time_point> lastWritten(const Path& path) {
+    if (!isRegularFile(path)) return std::nullopt;
+    std::error_code ec;
+    const auto when = std::filesystem::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(when));
+}
+
 bool isFolder(const Path& path) {
     std::error_code ec;
     return std::filesystem::is_directory(path, ec);

@@ -8,6 +8,7 @@
 // last part of a path, reads or writes anything but a regular file, or opens
 // an entry that stands at the name of a file it means to create.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -34,6 +35,8 @@ using Path = std::filesystem::path;
 [[nodiscard]] bool isRegularFile(const Path& path);
 // Size of the regular file at the path (links not followed); nullopt when there is none.
 [[nodiscard]] std::optional<std::int64_t> fileSize(const Path& path);
+// When the regular file at the path (links not followed) was last written; nullopt when there is none.
+[[nodiscard]] std::optional<std::chrono::system_clock::time_point> lastWritten(const Path& path);
 // True when a folder stands at the path, or a link to one.
 [[nodiscard]] bool isFolder(const Path& path);
 // Creates one folder with default permissions; true when it exists afterwards.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "savefile/ByteSearch.h"
@@ -194,5 +195,17 @@ ScanResult forwardScan(WindowReader& reader, std::int32_t saveLength, ScanWindow
 }
 
 bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset) { return signatureAt(bytes, offset, kMoneyBlock); }
+
+std::optional<std::uint32_t> moneyIn(std::span<const std::uint8_t> save) {
+    // A save can't reach 2 GiB; the clamp only keeps the recorded length defined.
+    const auto length = static_cast<std::int32_t>(
+        std::min<std::size_t>(save.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+    const ScanResult block = forwardScan(MemorySource(save), length, kMoneyScan, kMoneyBlock);
+    const std::int64_t at = block.offset + kMoneyAt;
+    if (!block.found() || at + 4 > static_cast<std::int64_t>(save.size())) return std::nullopt;
+    std::uint32_t money = 0;
+    for (int i = 3; i >= 0; --i) money = money << 8 | save[static_cast<std::size_t>(at + i)];
+    return money;
+}
 
 bool CheckItemEnd(const ByteWindow& bytes, std::int64_t offset) { return signatureAt(bytes, offset, kItemEnd); }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -91,6 +92,16 @@ struct ScanResult {
 
 // True when the money-block signature stands at `offset`.
 [[nodiscard]] bool CheckMoneyPos(const ByteWindow& bytes, std::int64_t offset);
+
+// Where the money command looks for the block, and where the money stands in
+// it: 4 bytes, least significant first. Below the features, as the money
+// command and the backup history both read it.
+inline constexpr ScanWindow kMoneyScan{57000, 4096};
+inline constexpr std::int64_t kMoneyAt = 53;
+
+// The money a whole save held in memory shows, found as the money command
+// finds it; nullopt when there is no block or its money lies past the end.
+[[nodiscard]] std::optional<std::uint32_t> moneyIn(std::span<const std::uint8_t> save);
 
 // The inventory ends with a 12-byte marker, 33 00 33 00 00 20 32 00 35 00 35 00.
 inline constexpr std::array<std::uint32_t, 3> kItemEndValues{0x00330033, 0x00322000, 0x00350035};

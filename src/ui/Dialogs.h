@@ -15,6 +15,8 @@ public:
     virtual void showMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
     // A modal text prompt with OK and Cancel; Cancel gives an empty text.
     virtual QString askText(QWidget* parent, const QString& title, const QString& prompt) = 0;
+    // A modal question with OK and Cancel; true for OK.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& question) = 0;
     // Shows the folder in the system's file manager; false when none could be started.
     virtual bool openFolder(const QString& folder) = 0;
 };
@@ -24,5 +26,6 @@ class QtDialogs final : public Dialogs {
 public:
     void showMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
     QString askText(QWidget* parent, const QString& title, const QString& prompt) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& question) override;
     bool openFolder(const QString& folder) override;
 };

@@ -245,4 +245,12 @@ QString noDisplay(const QString& program) {
 
 QString qtTextsMissing() { return QStringLiteral("Qt's Chinese translation did not load: its buttons stay English.\n"); }
 
+Report compendiumNotKept() {
+    return error(QStringLiteral("未能在备份目录中保留Fame.dat文件！神魔异事录没有被修改，请确认游戏目录可以写入。"));
+}
+
+QString lastWritten(const QString& when) { return QStringLiteral("最后保存于") + when; }
+
+QString lastWrittenUnknown() { return QStringLiteral("未能读取保存时间"); }
+
 }  // namespace msg

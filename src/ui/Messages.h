@@ -48,6 +48,11 @@ using kit::Report;
 [[nodiscard]] Report noBackupFolderYet(const QString& folder);
 [[nodiscard]] Report cannotShowBackupFolder(const QString& folder);
 
+// The compendium's copy in the history; the slot list's times.
+[[nodiscard]] Report compendiumNotKept();
+[[nodiscard]] QString lastWritten(const QString& when);
+[[nodiscard]] QString lastWrittenUnknown();
+
 // Money.
 [[nodiscard]] Report moneyWritten();
 [[nodiscard]] Report moneyNotFound();

@@ -22,4 +22,11 @@ QString QtDialogs::askText(QWidget* parent, const QString& title, const QString&
     return ok ? answer : QString();
 }
 
+bool QtDialogs::confirm(QWidget* parent, const QString& title, const QString& question) {
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    // Enter alone never replaces a file.
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 bool QtDialogs::openFolder(const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }

@@ -133,6 +133,11 @@ void ChoiceCombo::wheelEvent(QWheelEvent* event) {
     event->ignore();
 }
 
+void ChoiceCombo::showPopup() {
+    if (opening_) opening_();
+    QComboBox::showPopup();
+}
+
 void ChoiceCombo::setChoice(int choice) {
     choice_ = choice;
     if (changed_) changed_(choice);

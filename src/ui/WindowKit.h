@@ -86,6 +86,9 @@ public:
     void withdraw() { setChoice(-1); }
     // Calls `changed` with the new choice whenever it is made or withdrawn.
     void onChoiceChanged(std::function<void(int)> changed) { changed_ = std::move(changed); }
+    // Calls `opening` just before the list drops down, to bring its entries up to date.
+    void beforePopup(std::function<void()> opening) { opening_ = std::move(opening); }
+    void showPopup() override;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -95,6 +98,7 @@ private:
 
     int choice_ = -1;
     std::function<void(int)> changed_;
+    std::function<void()> opening_;
 };
 
 // Calls `then` once, soon after `window` has painted for the first time: for

@@ -6,6 +6,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -202,11 +203,18 @@ protected:
 
     // The window that pressing `button` brings up.
     static QWidget* opens(QAbstractButton* button) {
+        return opensBy([button] { QTest::mouseClick(button, Qt::LeftButton); }, nameOf(button));
+    }
+    // The window that choosing the menu entry `action` brings up.
+    static QWidget* opens(QAction* action) {
+        return opensBy([action] { action->trigger(); }, action->objectName().toStdString());
+    }
+    static QWidget* opensBy(const std::function<void()>& press, const std::string& what) {
         const std::set<QWidget*> before = shownWindows();
-        QTest::mouseClick(button, Qt::LeftButton);
+        press();
         for (QWidget* top : shownWindows())
             if (!before.count(top)) return top;
-        ADD_FAILURE() << nameOf(button) << " opened no window";
+        ADD_FAILURE() << what << " opened no window";
         return nullptr;
     }
 
@@ -225,6 +233,7 @@ protected:
         if (auto* items = qobject_cast<frmItem*>(add(opens(main->cmdItem)))) {
             for (QPushButton* category : items->cmdItem) add(opens(category));
         }
+        add(opens(main->mnuHistory));
         return windows;
     }
 };
@@ -236,7 +245,7 @@ TEST_F(EveryWindow, EachControlIsAnnouncedByItsTextOrItsRowsLabel) {
         expectNamesStartWithTheirText(window);
     }
     EXPECT_EQ(names, (QStringList{"frmMain", "frmPer", "frmChaNam", "frmFaBao", "frmItem", "frmRecover", "frmFuZhu", "frmIFaBao", "frmWeapon",
-                                  "frmShield", "frmLives", "frmQita", "frmFU"}))
+                                  "frmShield", "frmLives", "frmQita", "frmFU", "frmHistory"}))
         << "every window is walked";
 }
 

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "backup/SlotBackup.h"
 #include "savefile/GameFolder.h"
 #include "savefile/Journal.h"
+#include "backup/frmHistory.h"
 
 namespace fs = std::filesystem;
 using files::testing::Op;
@@ -36,6 +38,10 @@ std::vector<std::uint8_t> filledCompendium(std::vector<std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> oldBackup() { return SaveBuilder(kLength, 0x42).data(); }
 std::vector<std::uint8_t> oldFame() { return SaveBuilder(kFameLength, 0x07).data(); }
+// A copy in the history that the history window brings back.
+std::vector<std::uint8_t> historyCopy() { return SaveBuilder(kLength, 0x35).data(); }
+constexpr const char* kHistoryCopy = "0-20260101-120000-01.sav";
+using Contents = std::vector<std::vector<std::uint8_t>>;
 
 class FaultMatrix;
 
@@ -48,6 +54,10 @@ struct Command {
     std::function<void(FaultMatrix&)> press;
     bool editor = false;                                 // an editor window that closes once written
     bool createsTarget = false;
+    // What the history holds once it went well, and what it held before; a
+    // failure leaves those before and at most some of the others.
+    std::function<Contents()> keptWhenDone = [] { return Contents{}; };
+    std::function<Contents()> keptBefore = [] { return Contents{}; };
 };
 
 void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
@@ -56,6 +66,19 @@ class FaultMatrix : public EditorFixture, public ::testing::WithParamInterface<C
 public:
     QPointer<QWidget> editorWindow;
     frmMain& window() { return *main; }
+    // The history window open on a planted copy, chosen, with the question answered OK.
+    void chooseHistoryCopy() {
+        fs::create_directories(dir.path() / "Back-Up" / "history");
+        writeFileBytes(dir.path() / "Back-Up" / "history" / kHistoryCopy, historyCopy());
+        main->mnuHistory->trigger();
+        const auto open = openWindows<frmHistory>();
+        ASSERT_EQ(open.size(), 1u);
+        editorWindow = open.front();
+        QTreeWidgetItem* copy = open.front()->lstCopies->topLevelItem(0)->child(1);
+        ASSERT_EQ(copy->toolTip(0), QString::fromLatin1(kHistoryCopy));
+        open.front()->lstCopies->setCurrentItem(copy);
+        dialogs.confirmAnswer(true);
+    }
 
     // A game folder as every case starts from: the save, an older backup
     // and the compendium, with the main window checked and slot 0 chosen.
@@ -83,16 +106,14 @@ public:
         }
         return all;
     }
-    // The files in the history; each must be the backup a slot choice replaced.
-    [[nodiscard]] int historyCopies(const std::string& where) const {
-        const fs::path history = dir.path() / "Back-Up" / "history";
-        int copies = 0;
-        if (!fs::is_directory(history)) return copies;
-        for (const auto& e : fs::directory_iterator(history)) {
-            ++copies;
-            EXPECT_EQ(readFileBytes(e.path()), oldBackup()) << where << ": " << e.path().filename() << " in the history";
-        }
-        return copies;
+    // What the files in the history hold, sorted.
+    [[nodiscard]] Contents history() const {
+        const fs::path folder = dir.path() / "Back-Up" / "history";
+        Contents all;
+        if (fs::is_directory(folder))
+            for (const auto& e : fs::directory_iterator(folder)) all.push_back(readFileBytes(e.path()));
+        std::sort(all.begin(), all.end());
+        return all;
     }
     template <class Editor>
     void openEditor() {
@@ -124,17 +145,43 @@ Command editorCommand(const char* name) {
             true};
 }
 
+Command historyRestore() {
+    Command c{"history restore", "Save/0.sav", historyCopy,
+              QStringLiteral("恢复成功！恢复之前的文件已保留在备份历史中。"),
+              [](FaultMatrix& f) { f.chooseHistoryCopy(); },
+              [](FaultMatrix& f) {
+                  QTest::mouseClick(qobject_cast<frmHistory*>(f.editorWindow.data())->cmdRestore, Qt::LeftButton);
+              }};
+    c.keptBefore = [] { return Contents{historyCopy()}; };
+    c.keptWhenDone = [] { return Contents{historyCopy(), editorsSave().data()}; };
+    return c;
+}
+
+Command compendium() {
+    Command c{"compendium", "Fame.dat", [] { return filledCompendium(oldFame()); },
+              QStringLiteral("神魔异事录修改成功！"), [](FaultMatrix&) {},
+              [](FaultMatrix& f) { QTest::mouseClick(f.window().cmdMon, Qt::LeftButton); }};
+    c.keptWhenDone = [] { return Contents{oldFame()}; };
+    return c;
+}
+
+Command slotChoice() {
+    Command c{"slot choice", "Back-Up/0.sav", [] { return editorsSave().data(); }, {}, [](FaultMatrix&) {},
+              [](FaultMatrix& f) { pickEntry(f.window().combNum, 0); }};
+    c.keptWhenDone = [] { return Contents{oldBackup()}; };
+    return c;
+}
+
 const Command kCommands[] = {
-    {"slot choice", "Back-Up/0.sav", [] { return editorsSave().data(); }, {}, [](FaultMatrix&) {},
-     [](FaultMatrix& f) { pickEntry(f.window().combNum, 0); }},
+    slotChoice(),
     {"restore", "Save/0.sav", oldBackup, QStringLiteral("恢复成功！"), [](FaultMatrix&) {},
      [](FaultMatrix& f) { QTest::mouseClick(f.window().cmdRecover, Qt::LeftButton); }},
     {"money", "Save/0.sav",
      [] { return SaveBuilder(editorsSave()).u16(kBlock + kMoneyAt, 500).data(); }, QStringLiteral("修改成功！"),
      [](FaultMatrix& f) { retype(f.window().txtMoney, QStringLiteral("500")); },
      [](FaultMatrix& f) { QTest::mouseClick(f.window().cmdMoney, Qt::LeftButton); }},
-    {"compendium", "Fame.dat", [] { return filledCompendium(oldFame()); }, QStringLiteral("神魔异事录修改成功！"),
-     [](FaultMatrix&) {}, [](FaultMatrix& f) { QTest::mouseClick(f.window().cmdMon, Qt::LeftButton); }},
+    compendium(),
+    historyRestore(),
     {"new compendium", "Fame.dat", [] { return filledCompendium({}); }, QStringLiteral("神魔异事录修改成功！"),
      [](FaultMatrix&) {}, [](FaultMatrix& f) { QTest::mouseClick(f.window().cmdMon, Qt::LeftButton); }, false, true},
     editorCommand<ItemWindow>("item"),
@@ -152,7 +199,12 @@ const char* opName(Op op) {
 }
 
 const QString kSuccessTexts[] = {QStringLiteral("修改成功！"), QStringLiteral("神魔异事录修改成功！"),
-                                 QStringLiteral("恢复成功！")};
+                                 QStringLiteral("恢复成功！"), QStringLiteral("恢复成功！恢复之前的文件已保留在备份历史中。")};
+
+// Whether every element of `part` is in `whole` (both sorted).
+bool within(const Contents& part, const Contents& whole) {
+    return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+}
 
 TEST_P(FaultMatrix, NoSuccessAfterAFailureAndNothingLostHalfWrittenOrLeftBehind) {
     const Command& c = GetParam();
@@ -209,13 +261,17 @@ TEST_P(FaultMatrix, NoSuccessAfterAFailureAndNothingLostHalfWrittenOrLeftBehind)
             auto expected = layout;
             if (c.createsTarget && done) expected.insert(c.target);
             EXPECT_EQ(entries(), expected) << where << ": a file left behind or lost";
-            // A new backup keeps the one it replaced; a failed one may leave at
-            // most a repeat of the backup that still stands.
-            const int copies = historyCopies(where);
-            if (target == backup && done) {
-                EXPECT_EQ(copies, 1) << where << ": the replaced backup is kept in the history";
+            // A change keeps what it replaced in the history; a failed one loses
+            // no copy and may leave at most a repeat of the file that still stands.
+            Contents whenDone = c.keptWhenDone(), before = c.keptBefore();
+            std::sort(whenDone.begin(), whenDone.end());
+            std::sort(before.begin(), before.end());
+            const Contents kept = history();
+            if (done) {
+                EXPECT_EQ(kept, whenDone) << where << ": what it replaced is kept in the history";
             } else {
-                EXPECT_LE(copies, target == backup ? 1 : 0) << where;
+                EXPECT_TRUE(within(before, kept)) << where << ": a copy in the history is lost";
+                EXPECT_TRUE(within(kept, whenDone)) << where << ": the history holds something else";
             }
         }
     }
@@ -262,11 +318,13 @@ TEST_P(FaultMatrix, APowerCutAnywhereLeavesOldOrNewOnceChecked) {
         EXPECT_TRUE(now == before || now == c.written()) << where << ": neither old nor new";
         ASSERT_TRUE(fs::is_regular_file(backup)) << where << ": the backup is gone";
         const auto backupNow = readFileBytes(backup);
-        const int copies = historyCopies(where);
+        const Contents kept = history();
+        EXPECT_TRUE(within(c.keptBefore(), kept)) << where << ": a copy in the history is lost";
         if (target != backup) {
             EXPECT_EQ(backupNow, oldBackup()) << where << ": the backup is kept";
         } else if (backupNow != oldBackup() || backupWasNew) {
-            EXPECT_GE(copies, 1) << where << ": the replaced backup is neither in place nor in the history";
+            EXPECT_TRUE(std::find(kept.begin(), kept.end(), oldBackup()) != kept.end())
+                << where << ": the replaced backup is neither in place nor in the history";
         }
         auto expected = layout;
         if (c.createsTarget && present) expected.insert(c.target);

@@ -366,8 +366,9 @@ TEST_F(MainWindow, TheBackupMenuOpensTheBackupFolder) {
     QStringList titles;
     for (QAction* menu : main->menuBar()->actions()) titles << menu->text();
     EXPECT_EQ(titles, (QStringList{"帮助", "备份"}));
-    EXPECT_EQ(main->mnuBackup->actions(), QList<QAction*>{main->mnuOpenBackup});
+    EXPECT_EQ(main->mnuBackup->actions(), (QList<QAction*>{main->mnuOpenBackup, main->mnuHistory}));
     EXPECT_EQ(main->mnuOpenBackup->text(), QStringLiteral("打开备份目录"));
+    EXPECT_EQ(main->mnuHistory->text(), QStringLiteral("备份历史…"));
     // Announced by its title, in the menu bar and as the open menu.
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(main->menuBar());
     ASSERT_NE(bar, nullptr);
@@ -377,8 +378,9 @@ TEST_F(MainWindow, TheBackupMenuOpensTheBackupFolder) {
     QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(main->mnuBackup);
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->text(QAccessible::Name).startsWith(QStringLiteral("备份")));
-    ASSERT_EQ(menu->childCount(), 1);
+    ASSERT_EQ(menu->childCount(), 2);
     EXPECT_TRUE(menu->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("打开备份目录")));
+    EXPECT_TRUE(menu->child(1)->text(QAccessible::Name).startsWith(QStringLiteral("备份历史")));
 
     const QString folder = QString::fromStdString(files::utf8FromPath(dir.path() / "Back-Up"));
     game.slot(3, SaveBuilder(100));
@@ -451,6 +453,8 @@ TEST_F(MainWindow, CompendiumNeedsNoSlotAndReportsFailure) {
     }
     EXPECT_EQ(press(main->cmdMon), std::vector{info(QStringLiteral("神魔异事录修改成功！"))});
     EXPECT_EQ(fs::file_size(fame), 1002u);
+    // Pressed again: the history now holds these bytes, so the next press keeps no copy first.
+    EXPECT_EQ(press(main->cmdMon), std::vector{info(QStringLiteral("神魔异事录修改成功！"))});
     {
         const auto before = readFileBytes(fame);
         files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);

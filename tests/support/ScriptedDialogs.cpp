@@ -17,6 +17,17 @@ QString ScriptedDialogs::askText(QWidget*, const QString&, const QString& prompt
     return next;
 }
 
+bool ScriptedDialogs::confirm(QWidget*, const QString&, const QString& question) {
+    questions_.push_back(question);
+    if (confirmAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected question: " << question.toStdString();
+        return false;
+    }
+    const bool ok = confirmAnswers_.front();
+    confirmAnswers_.pop_front();
+    return ok;
+}
+
 bool ScriptedDialogs::openFolder(const QString& folder) {
     openedFolders_.push_back(folder);
     return fileManagerStarts_;

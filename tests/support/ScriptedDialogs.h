@@ -21,10 +21,14 @@ class ScriptedDialogs final : public Dialogs {
 public:
     void showMessage(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
     QString askText(QWidget* parent, const QString& title, const QString& prompt) override;
+    // Answers from the queue of confirmAnswer; a question with none queued fails the test.
+    bool confirm(QWidget* parent, const QString& title, const QString& question) override;
     // Records the folder instead of starting a file manager.
     bool openFolder(const QString& folder) override;
 
     void answer(const QString& text) { answers_.push_back(text); }
+    void confirmAnswer(bool ok) { confirmAnswers_.push_back(ok); }
+    [[nodiscard]] const std::vector<QString>& questions() const { return questions_; }
     [[nodiscard]] const std::vector<ShownMessage>& messages() const { return messages_; }
     [[nodiscard]] const std::vector<QString>& prompts() const { return prompts_; }
     [[nodiscard]] const std::vector<QString>& openedFolders() const { return openedFolders_; }
@@ -32,10 +36,12 @@ public:
     void fileManagerStarts(bool starts) { fileManagerStarts_ = starts; }
     // The texts of the messages shown so far, and forgets them.
     std::vector<QString> takeTexts();
-    void clear() { messages_.clear(); prompts_.clear(); openedFolders_.clear(); }
+    void clear() { messages_.clear(); prompts_.clear(); questions_.clear(); openedFolders_.clear(); }
 
 private:
     std::deque<QString> answers_;
+    std::deque<bool> confirmAnswers_;
+    std::vector<QString> questions_;
     std::vector<ShownMessage> messages_;
     std::vector<QString> prompts_;
     std::vector<QString> openedFolders_;
