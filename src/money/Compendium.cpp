@@ -47,6 +47,7 @@ CompendiumResult outcome(PatchResult result) {
 }  // namespace
 
 CompendiumResult fillCompendium(const SaveSelection& selection) {
+    if (!paths::saveFolder(selection)) return CompendiumResult::NotChecked;
     const files::Path path = paths::compendiumPath(selection);
     if (!files::entryExists(path)) {
         if (!files::exists(path.parent_path())) return CompendiumResult::CannotOpen;

@@ -41,5 +41,9 @@ enum class MoneyResult {
 // a whole number from 0 to 2147483647 once rounded.
 [[nodiscard]] MoneyResult ChangeMoney(SaveFile& save, std::int64_t o, std::string_view amountText);
 
+// The money the chosen save holds, found as the money command finds it;
+// nothing when the save cannot be read or holds no money block.
+[[nodiscard]] std::optional<std::int64_t> currentMoney(const SaveSelection& selection);
+
 // The whole money command: open, scan, change, close.
 [[nodiscard]] MoneyResult runMoneyCommand(const SaveSelection& selection, std::string_view amountText);

@@ -88,6 +88,7 @@ void frmChaNam::cmdSubmit_Click() {
     // The block is sought in the file at the save path now, which is also the
     // one written; the protagonist and the length are the main window's as
     // they are now.
+    if (!mayWrite()) return;
     const NameResult result =
         changeSpecialName(savePath(), loaded_, session_->selection.SaveLength, session_->nameChoice, nNameIndex);
     tell(nameReport(result));

@@ -114,6 +114,7 @@ void frmPer::buildControls() {
         s->setMinimum(1);
         s->setSingleStep(1);
         labItem[static_cast<std::size_t>(row)]->setBuddy(s);
+        kit::showValue(s, QStringLiteral("-32768"));
         return s;
     };
     const QString level = labItem[0]->text();

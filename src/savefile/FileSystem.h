@@ -8,6 +8,7 @@
 // last part of a path, reads or writes anything but a regular file, or opens
 // an entry that stands at the name of a file it means to create.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -144,5 +145,18 @@ private:
 // The same with `bytes` as the new content; `to` need not exist.
 // `made`, when given, tells whether the new file was created at all.
 [[nodiscard]] bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to, bool* made = nullptr);
+
+// Told while a lock waits for another copy of the program, so that a window
+// goes on painting and shows that it waits. Called on the waiting thread.
+class WaitHook {
+public:
+    virtual ~WaitHook() = default;
+    virtual void waitStarted() = 0;
+    // Lets about `pause` pass.
+    virtual void waitFor(std::chrono::milliseconds pause) = 0;
+    virtual void waitEnded() = 0;
+};
+// nullptr: the waits sleep.
+void setWaitHook(WaitHook* hook);
 
 }  // namespace files

@@ -37,7 +37,16 @@ void EditorWindow::loadDone() {
 }
 
 void EditorWindow::writeAndClose(const LoadedBytes& loaded, std::span<const PlannedWrite> writes) {
+    if (!mayWrite()) return;
     finish(patchSave(savePath_, loaded, writes));
+}
+
+bool EditorWindow::mayWrite() {
+    const auto missing = session_->withoutBackup.find(savePath_);
+    if (missing == session_->withoutBackup.end()) return true;
+    // Only slots' saves are chosen, so the file's stem is the slot number.
+    tell(msg::notBackedUp(QString::fromStdString(files::utf8FromPath(savePath_.stem())).toInt(), missing->second));
+    return false;
 }
 
 void EditorWindow::finish(PatchResult result) {

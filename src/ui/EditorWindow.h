@@ -56,6 +56,9 @@ protected:
     // Confirms `loaded` in the file now at the save path, writes, and closes
     // the window; anything else tells why and keeps it open.
     void writeAndClose(const LoadedBytes& loaded, std::span<const PlannedWrite> writes);
+    // Whether the save may be written: no slot choice since the load left it
+    // without a backup. Else tells why, and the window stays.
+    [[nodiscard]] bool mayWrite();
     // Closes after a write that went well, or tells why and stays.
     void finish(PatchResult result);
 
