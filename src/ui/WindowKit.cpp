@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QEventLoop>
 #include <QShortcut>
@@ -225,7 +226,9 @@ void placeOver(QWidget* window, const QWidget* anchor) {
     // Before it is shown the window's frame is unknown: allow for a title bar
     // and borders as high as two lines of text.
     const int frame = 2 * window->fontMetrics().height();
-    const QSize size = window->size().expandedTo(window->sizeHint());
+    // A window laid out by its layout has its size only once the layout has run.
+    if (window->layout()) window->layout()->activate();
+    const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
     const QPoint centre = anchor ? anchor->frameGeometry().center() : room.center();
     QPoint at = centre - QPoint(size.width() / 2, size.height() / 2);
     at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())));
