@@ -36,6 +36,10 @@ install(TARGETS save-editor RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${desktop_dir}/${SAVEEDITOR_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${desktop_dir}/${SAVEEDITOR_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${icon_svg}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+# The player's guide, in Chinese, with the pictures it shows.
+set(SAVEEDITOR_GUIDE_FILES 使用说明.md main-window.png frmChaNam.png frmPer.png frmFaBao.png frmItem.png frmFuZhu.png)
+list(TRANSFORM SAVEEDITOR_GUIDE_FILES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/docs/" OUTPUT_VARIABLE guide_paths)
+install(FILES ${guide_paths} DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/save-editor")
 
 set(CPACK_PACKAGE_NAME save-editor)
 set(CPACK_PACKAGE_VENDOR "Quen")

@@ -35,7 +35,9 @@ build/default/tools/make-demo-folder "$folder" >/dev/null
 mkdir -p "$shots"
 source scripts/virtual-desktop.sh
 
-# The folder given on the command line is checked at once: its box says so.
+# The folder given on the command line is checked at once: its box says so,
+# over the main window, which stands in the middle of the screen; each
+# editor window opens over the window it comes from.
 "$program" "$folder" >"$work/program.log" 2>&1 &
 program_pid=$!
 pids+=("$program_pid")
@@ -46,10 +48,21 @@ gone() {  # gone TITLE: waits until no window of that title is visible
   timeout 10 sh -c "while xdotool search --onlyvisible --name '^$1\$' >/dev/null; do sleep 0.1; done"
 }
 running() { kill -0 "$program_pid" 2>/dev/null; }
+centre() {  # centre WINDOW: the middle of its area on the screen
+  xdotool getwindowgeometry --shell "$1" |
+    awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x + int(w / 2), y + int(h / 2)}'
+}
+over() {  # over WINDOW X Y WHAT: the window's middle within 40 pixels of X, Y (title bars differ)
+  local x y
+  read -r x y <<<"$(centre "$1")"
+  [ $((($x - $2) * ($x - $2) + ($y - $3) * ($y - $3))) -le 1600 ] || fail "$4 stands at $x,$y, not over $2,$3"
+}
+main=$(window "$main_title") || fail "the main window did not appear"
+over "$main" 512 384 "the main window"  # the virtual screen is 1024 x 768
 box=$(window "$box_title") || fail "the folder check said nothing"
+over "$box" $(centre "$main") "the folder check's box"
 xdotool windowactivate --sync "$box" key Return
 gone "$box_title" || fail "the folder check's box did not close"
-main=$(window "$main_title") || fail "the main window did not appear"
 xdotool windowactivate --sync "$main"
 
 size() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^\(WIDTH\|HEIGHT\)=//p' | tr '\n' ' '; }
@@ -69,6 +82,7 @@ before=$(cd "$folder" && find . -printf '%y %p\n' | sort && find . -type f -prin
 
 click_main 1380 1920 900 300  # cmdFaBao
 treasures=$(window "更改法宝经验值") || fail "the treasure window did not open"
+over "$treasures" $(centre "$main") "the treasure window"
 xdotool windowactivate --sync "$main"
 click_main 1380 2640 900 300  # cmdItem
 items=$(window "修改道具") || fail "the item window did not open"
@@ -78,6 +92,8 @@ read -r iw _ <<<"$(size "$items")"
 xdotool windowactivate --sync "$items"
 xdotool mousemove --window "$items" $(((2640 + 600) * iw / 4110)) $(((780 + 150) * iw / 4110)) click 1
 picker=$(window "恢复") || fail "the 恢复 picker did not open"
+over "$items" $(centre "$main") "the item window"
+over "$picker" $(centre "$items") "the picker"
 "$grab" "$shots/all-open.png"
 
 xdotool windowactivate --sync "$main" key Escape

@@ -22,6 +22,11 @@ expected=(
 for size in $SAVEEDITOR_ICON_SIZES; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done
+# The player's guide and its pictures.
+[ -n "$SAVEEDITOR_GUIDE" ] || { echo "$build installs no player's guide" >&2; exit 1; }
+for file in $SAVEEDITOR_GUIDE; do
+  expected+=("usr/share/doc/save-editor/$file")
+done
 
 check_root() {  # check_root ROOT WHAT
   local root=$1 file
@@ -35,6 +40,8 @@ check_root() {  # check_root ROOT WHAT
     file "$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png" | grep -q "PNG image data, $size x $size," ||
       { echo "$2: the ${size}px icon is not a $size x $size PNG"; exit 1; }
   done
+  grep -q '^# Quen剑三存档文件全功能修改器 使用说明' "$root/usr/share/doc/save-editor/使用说明.md" ||
+    { echo "$2: the guide is not the Chinese player's guide"; exit 1; }
   [ "$("$root/usr/bin/save-editor" --version)" = "save-editor $version" ] ||
     { echo "$2: the installed program does not answer --version"; exit 1; }
 }

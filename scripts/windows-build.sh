@@ -169,7 +169,16 @@ cp -r "$qt_prefix/licenses" "$folder/licenses/Qt"
 cp "$qt_prefix/BUILD.txt" "$folder/licenses/Qt/BUILD.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licenses/gcc-runtime.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$folder/licenses/mingw-w64-winpthreads.txt"
-cp packaging/windows/README.txt "$folder/README.txt"
+# Texts for Notepad of every Windows version: UTF-8 with a byte-order mark
+# and CRLF line ends (older Notepad shows LF-only text as one line).
+notepad_text() {  # notepad_text SOURCE TARGET
+  { [ "$(head -c 3 "$1")" = $'\xef\xbb\xbf' ] || printf '\xef\xbb\xbf'; sed 's/\r$//; s/$/\r/' "$1"; } >"$2"
+  if grep -q $'[^\r]$' "$2" || grep -qx '' "$2"; then echo "$2 has a line without CRLF" >&2; exit 1; fi
+}
+notepad_text packaging/windows/README.txt "$folder/README.txt"
+mkdir -p "$folder/使用说明"
+notepad_text docs/使用说明.md "$folder/使用说明/使用说明.txt"
+cp docs/*.png "$folder/使用说明/"
 
 # Every DLL that the program and its plugins import is in the folder or is
 # part of Windows: MinGW-w64 has an import library for each of those, and the

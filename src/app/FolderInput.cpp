@@ -13,7 +13,10 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
@@ -23,6 +26,9 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "savefile/GameFolder.h"
+#include "ui/WindowKit.h"
 
 namespace folderinput {
 
@@ -80,13 +86,23 @@ public:
         const QString& name = listing_.names[rows_[static_cast<std::size_t>(index.row())]];
         if (role == Qt::DisplayRole) return name;
         if (role == kPathRole) return listing_.folder + name;
+        if (role == Qt::SizeHintRole && rowSize_.isValid()) return rowSize_;
         return {};
+    }
+    // Every row this size: the view takes one row's size for all, and a
+    // Latin name's row is lower than a Chinese one's.
+    // True when it changed.
+    bool setRowSize(QSize size) {
+        if (size == rowSize_) return false;
+        rowSize_ = size;
+        return true;
     }
 
 private:
     Listing listing_;
     std::vector<int> rows_;
     QString typed_;  // what the rows match; null: match anew
+    QSize rowSize_;
 };
 
 // `folder` is the typed text up to its last separator, kept as typed so that
@@ -147,7 +163,7 @@ public:
           view_(new QListView(box->window())),
           worker_(std::make_unique<QObject>()) {
         view_->setObjectName(QStringLiteral("lstPath"));
-        view_->setAccessibleName(box->accessibleName() + QStringLiteral(" 子文件夹"));
+        view_->setAccessibleName(box->accessibleName() + QStringLiteral(" 子目录"));
         view_->setModel(model_);
         view_->setUniformItemSizes(true);
         view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -232,24 +248,39 @@ private:
     // listing is still on its way), the list is out of sight.
     void refresh() {
         if (!view_) return;
+        // Every property the box's, not the item views' own font (Wine gives
+        // those the system's icon title font, which may lack Chinese).
+        QFont font = box_->font();
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        view_->setFont(font);
+        const int rowHeight = fitRows();
         model_->match(box_->text());
         const int rows = model_->rowCount();
         if (rows == 0 || !wanted_ || !box_->hasFocus() || !window_->isActiveWindow()) {
             setShown(false);
             return;
         }
-        // Every property the box's, not the item views' own font (Wine gives
-        // those the system's icon title font, which may lack Chinese).
-        QFont font = box_->font();
-        font.setResolveMask(QFont::AllPropertiesResolved);
-        view_->setFont(font);
         const QPoint under = box_->mapTo(window_, QPoint(0, box_->height()));
         const int frame = 2 * view_->frameWidth();
-        const int rowHeight = std::max(1, view_->sizeHintForRow(0));
         const int room = std::max(1, (window_->height() - under.y() - frame) / rowHeight);
         view_->setGeometry(under.x(), under.y(), box_->width(), std::min({rows, kCompletionRows, room}) * rowHeight + frame);
         view_->raise();
         setShown(true);
+    }
+
+    // The height of a row of Chinese text in the list's font, whatever the
+    // rows hold, so no row is cut and the list is as high as its rows.
+    int fitRows() {
+        QStyleOptionViewItem option;
+        option.initFrom(view_);
+        option.font = view_->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.text = QStringLiteral("游戏目录Ag");
+        const QSize chinese = view_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view_);
+        const int height = std::max(1, chinese.height());
+        if (model_->setRowSize({box_->width(), height})) view_->doItemsLayout();
+        return height;
     }
 
     bool isOpen() const { return view_ && view_->isVisible(); }
@@ -372,7 +403,49 @@ private:
 
 }  // namespace
 
+namespace {
+bool holdsSaveFolder(const QString& folder) {
+    const SaveSelection there{normaliseGameFolder(QDir::toNativeSeparators(folder).toStdString()), {}, 0};
+    return paths::saveFolder(there).has_value();
+}
+
+bool isSaveFolderName(const QString& name) {
+    return name.compare(kit::fromUtf8(paths::kSaveFolder), Qt::CaseInsensitive) == 0;
+}
+
+// "3.sav" names slot 3; "03.sav" or "99.sav" no slot.
+std::optional<int> slotOfFile(const QString& name) {
+    static const QRegularExpression shape(QStringLiteral("^(0|[1-9][0-9]?)\\.sav$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = shape.match(name);
+    if (!match.hasMatch()) return std::nullopt;
+    const int slot = match.captured(1).toInt();
+    return slot < kSlotCount ? std::optional<int>(slot) : std::nullopt;
+}
+
+QString native(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
+}  // namespace
+
+std::optional<GamePath> gameOf(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        const QFileInfo parent(info.absolutePath());
+        if (isSaveFolderName(info.fileName()) && holdsSaveFolder(parent.absoluteFilePath()))
+            return GamePath{native(parent.absoluteFilePath()), std::nullopt};
+        return std::nullopt;
+    }
+    if (!info.isFile()) return std::nullopt;
+    const QFileInfo folder(info.absolutePath());
+    if (isSaveFolderName(folder.fileName())) {
+        const QString game = folder.absolutePath();
+        if (holdsSaveFolder(game)) return GamePath{native(game), slotOfFile(info.fileName())};
+    }
+    if (holdsSaveFolder(folder.absoluteFilePath())) return GamePath{native(folder.absoluteFilePath()), std::nullopt};
+    return std::nullopt;
+}
+
 QString folderText(const QString& path) {
+    if (const auto game = gameOf(path)) return game->slot ? native(QFileInfo(path).absoluteFilePath()) : game->folder;
     const QFileInfo info(path);
     const QString folder = info.isFile() ? info.absolutePath() : info.absoluteFilePath();
     return QDir::toNativeSeparators(QDir::cleanPath(folder));

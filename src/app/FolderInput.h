@@ -4,6 +4,7 @@
 // anywhere on the window from a file manager fills the box.
 
 #include <QString>
+#include <optional>
 
 class QAbstractButton;
 class QLineEdit;
@@ -11,9 +12,19 @@ class QWidget;
 
 namespace folderinput {
 
-// The text to put into the folder box for a path: the path made absolute,
-// and for a file the folder holding it (players drop the game's program or a
-// save as readily as the folder itself).
+// The game a path names: its save folder, a file in that, or a file beside
+// it all name the folder that holds the save folder; a slot's save file
+// also names its slot.
+struct GamePath {
+    QString folder;            // absolute, in the system's separators
+    std::optional<int> slot;
+};
+[[nodiscard]] std::optional<GamePath> gameOf(const QString& path);
+
+// The text to put into the folder box for a dropped path: the game folder it
+// names; a slot's save file as it is, so that the check also chooses the slot;
+// anything else made absolute, for a file the folder holding it (players drop
+// the game's program or a save as readily as the folder itself).
 [[nodiscard]] QString folderText(const QString& path);
 
 // Folder-name completion on `box`, and drops of files or folders anywhere on

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <limits>
+#include <optional>
 
 #include "app/FolderInput.h"
 #include "backup/History.h"
@@ -58,9 +59,14 @@ Report moneyReport(const MoneyOutcome& outcome) {
 }
 
 Report compendiumReport(const CompendiumOutcome& outcome) {
-    if (const CompendiumRefusal* refused = outcome.refusal())
-        return *refused == CompendiumRefusal::CannotOpen ? msg::compendiumCannotOpen()
-                                                         : msg::compendiumCreatedFileRemoved();
+    if (const CompendiumRefusal* refused = outcome.refusal()) {
+        switch (*refused) {
+            case CompendiumRefusal::NotChecked: return msg::compendiumNeedsCheck();
+            case CompendiumRefusal::CannotOpen: return msg::compendiumCannotOpen();
+            case CompendiumRefusal::CreatedFileRemoved: return msg::compendiumCreatedFileRemoved();
+        }
+        return {};
+    }
     switch (*outcome.patched()) {
         case PatchResult::Written: return msg::compendiumFilled();
         case PatchResult::CannotOpen:
@@ -105,6 +111,7 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
 
     txtPath->setFocus();
     txtPath->selectAll();
+    kit::placeOver(this, nullptr);
 }
 
 void frmMain::buildControls() {
@@ -210,13 +217,26 @@ bool frmMain::requireProtagonist(int choice) {
 }
 
 bool frmMain::requireSlot() {
-    if (combNum->choice() >= 0) return true;
-    tell(msg::noSlotChosen());
+    if (combNum->choice() < 0) {
+        tell(msg::noSlotChosen());
+        return false;
+    }
+    const auto missing = session_->withoutBackup.find(paths::savePath(session_->selection));
+    if (missing == session_->withoutBackup.end()) return true;
+    tell(msg::notBackedUp(slots_[static_cast<std::size_t>(combNum->choice())], missing->second));
     return false;
 }
 
 void frmMain::cmdTest_Click() {
-    if (!checkGameFolder(session_->selection, txtPath->text().toStdString())) {
+    std::optional<int> slot;
+    bool found = checkGameFolder(session_->selection, txtPath->text().toStdString());
+    // A save folder, or a file of the game, names the game folder that holds it.
+    if (const auto game = found ? std::nullopt : folderinput::gameOf(txtPath->text())) {
+        txtPath->setText(game->folder);
+        slot = game->slot;
+        found = checkGameFolder(session_->selection, game->folder.toStdString());
+    }
+    if (!found) {
         tell(msg::folderMissing());
         return;
     }
@@ -226,25 +246,53 @@ void frmMain::cmdTest_Click() {
         for (const std::string& name : outside) names << kit::fromUtf8(name);
         tell(msg::foldersLeadOutside(names));
     }
-    for (const RecoveryNote& note : recoverUnfinishedEdits(session_->selection)) tell(msg::recovery(note));
+    for (const RecoveryNote& note : recoverUnfinishedEdits(session_->selection)) {
+        // A record that stays is told of once a run, not at every check.
+        if (note.outcome == Recovery::Kept &&
+            !toldKept_.insert(session_->selection.GameFolder + note.file).second)
+            continue;
+        tell(msg::recovery(note));
+    }
     combNum->clear();
     combNum->withdraw();
     slots_ = listSlots(session_->selection);
-    for (int slot : slots_) combNum->addItem(QStringLiteral("存档%1").arg(slot));
+    for (int n : slots_) combNum->addItem(msg::slotLabel(n));
     describeSlotEntries();
     combNum->setCurrentIndex(-1);
+    txtMoney->setPlaceholderText({});
     setCommandsEnabled(true);
+    // A save file given for the game is chosen as a click in the list would.
+    const auto entry = slot ? std::find(slots_.begin(), slots_.end(), *slot) : slots_.end();
+    if (entry != slots_.end()) {
+        const int index = static_cast<int>(entry - slots_.begin());
+        combNum->setCurrentIndex(index);
+        emit combNum->activated(index);
+    }
 }
 
 void frmMain::combNum_Click(int index) {
     if (index < 0 || index >= static_cast<int>(slots_.size())) return;
-    switch (chooseSlot(session_->selection, slots_[static_cast<std::size_t>(index)])) {
+    const int slot = slots_[static_cast<std::size_t>(index)];
+    const SlotChoice choice = chooseSlot(session_->selection, slot);
+    // Until a choice backs the save up, nothing writes it.
+    const files::Path save = paths::savePath(session_->selection);
+    if (choice == SlotChoice::BackedUp || choice == SlotChoice::SaveMissing)
+        session_->withoutBackup.erase(save);
+    else
+        session_->withoutBackup[save] = choice == SlotChoice::Busy;
+    switch (choice) {
         case SlotChoice::BackedUp: break;
         case SlotChoice::SaveMissing: tell(msg::saveMissing()); break;
-        case SlotChoice::BackupFailed: tell(msg::backupFailed()); break;
-        case SlotChoice::BackupFailedOldKept: tell(msg::backupFailedOldKept()); break;
-        case SlotChoice::Busy: tell(msg::slotBusy()); break;
+        case SlotChoice::BackupFailed: tell(msg::backupFailed(slot)); break;
+        case SlotChoice::BackupFailedOldKept: tell(msg::backupFailedOldKept(slot)); break;
+        case SlotChoice::Busy: tell(msg::slotBusy(slot)); break;
     }
+    showMoneyHint();
+}
+
+void frmMain::showMoneyHint() {
+    txtMoney->setPlaceholderText(session_->selection.SaveLength > 0 ? msg::moneyHint(currentMoney(session_->selection))
+                                                                    : QString());
 }
 
 void frmMain::cmdRecover_Click() {
@@ -263,7 +311,7 @@ void frmMain::openEditor(QPointer<QWidget>& window) {
         auto* editor = new Editor(session_, dialogs_);
         editor->Form_Load();
         return editor;
-    });
+    }, this);
 }
 
 void frmMain::cmdName_Click() {
@@ -279,6 +327,7 @@ void frmMain::cmdPer_Click() {
 void frmMain::cmdMoney_Click() {
     if (!requireSlot()) return;
     tell(moneyReport(runMoneyCommand(session_->selection, kit::typedText(txtMoney->text()))));
+    showMoneyHint();
 }
 
 void frmMain::cmdFaBao_Click() {
@@ -303,6 +352,12 @@ void frmMain::describeSlotEntries() {
 }
 
 void frmMain::cmdMon_Click() {
+    // Only into a checked game: a failed check must not leave a compendium,
+    // or its history, beside the wrong files.
+    if (!paths::saveFolder(session_->selection)) {
+        tell(msg::compendiumNeedsCheck());
+        return;
+    }
     // Its bytes go into the history first, so the change can be undone there.
     if (keepCompendium(session_->selection) == CompendiumKept::Failed) {
         tell(msg::compendiumNotKept());

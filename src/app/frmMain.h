@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "ui/Dialogs.h"
@@ -80,6 +82,8 @@ private:
     // The seven commands that stay locked until the first successful folder check.
     void setCommandsEnabled(bool enabled);
     void tell(const kit::Report& report);
+    // The money box's hint: what the chosen save holds.
+    void showMoneyHint();
     [[nodiscard]] bool requireProtagonist(int choice);
     [[nodiscard]] bool requireSlot();
     // Raises the editor's window when it is open, else builds, loads and shows a new one.
@@ -89,6 +93,7 @@ private:
     std::shared_ptr<Session> session_;
     Dialogs& dialogs_;
     std::vector<int> slots_;  // slot number of each entry of combNum
+    std::set<std::string> toldKept_;  // unfinished edits' records already told of, by folder and file
     QPointer<QWidget> faBaoWindow_;
     QPointer<QWidget> itemWindow_;
     QPointer<QWidget> nameWindow_;

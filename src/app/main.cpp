@@ -31,6 +31,7 @@ int main(int argc, char* argv[]) {
 #ifdef SAVEEDITOR_APP_ID
     QGuiApplication::setDesktopFileName(QStringLiteral(SAVEEDITOR_APP_ID));
 #endif
+    kit::installBusyWait();
     auto session = std::make_shared<Session>();
     QtDialogs dialogs;
     frmMain window(session, dialogs);

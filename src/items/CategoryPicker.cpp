@@ -112,6 +112,7 @@ void CategoryPicker::buildControls() {
     sliNum->setTickPosition(QSlider::TicksBelow);
     sliNum->setGeometry(sliderLeft, countTop, width - kMargin - sliderLeft, kSliderHeight);
     labNum->setBuddy(sliNum);
+    kit::showValue(sliNum, QStringLiteral("99"));
 
     const int buttonTop = countTop + kSliderHeight + kRowGap;
     const int left = (width - 2 * kButtonWidth - kButtonGap) / 2;

@@ -112,6 +112,7 @@ void frmItem::cmdItem_Click(int Index) {
 
 void frmItem::cmdSubmit_Click() {
     // A refusal keeps the picks, so the user can try again or leave with 退出.
+    if (!mayWrite()) return;
     finish(writePicks(savePath(), inventory_.loaded, inventory_.rows));
 }
 

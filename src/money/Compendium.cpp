@@ -32,6 +32,7 @@ std::vector<std::uint8_t> filled(std::vector<std::uint8_t> bytes) {
 }  // namespace
 
 CompendiumOutcome fillCompendium(const SaveSelection& selection) {
+    if (!paths::saveFolder(selection)) return CompendiumRefusal::NotChecked;
     const files::Path path = paths::compendiumPath(selection);
     if (!files::entryExists(path)) {
         if (!files::exists(path.parent_path())) return CompendiumRefusal::CannotOpen;

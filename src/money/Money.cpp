@@ -78,3 +78,13 @@ MoneyOutcome runMoneyCommand(const SaveSelection& selection, std::string_view am
     if (!block) return MoneyRefusal::Unreadable;
     return ChangeMoney(*save, *block, amount);
 }
+
+std::optional<std::int64_t> currentMoney(const SaveSelection& selection) {
+    const auto save = SaveFile::open(paths::savePath(selection));
+    if (!save) return std::nullopt;
+    const ScanResult block = forwardScan(*save, selection.SaveLength, kMoneyScan, kMoneyBlock);
+    if (block.status != ScanStatus::Found) return std::nullopt;
+    const auto money = save->read(block.offset + kByte1, 4);
+    if (!money) return std::nullopt;
+    return static_cast<std::int64_t>(*money);
+}

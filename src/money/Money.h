@@ -51,3 +51,7 @@ struct MoneyPlan {
 
 // The whole money command: read the amount, open, scan, plan, patch, close.
 [[nodiscard]] MoneyOutcome runMoneyCommand(const SaveSelection& selection, std::string_view amountText);
+
+// The money the chosen save holds, found as the money command finds it;
+// nothing when the save cannot be read or holds no money block.
+[[nodiscard]] std::optional<std::int64_t> currentMoney(const SaveSelection& selection);

@@ -33,15 +33,16 @@ struct NumberField {
 namespace fields {
 inline constexpr std::int64_t kInt16Min = -32768, kInt16Max = 32767;
 inline constexpr std::int64_t kInt32Min = -2147483648LL, kInt32Max = 2147483647;
-// Asked while the window loads.
-inline constexpr NumberField kKnownExperience{"经验值", kInt32Min, kInt32Max};
+// Asked while the window loads: what the game shows the player, never
+// negative, so the refusal names the range a player can type.
+inline constexpr NumberField kKnownExperience{"经验值", 0, kInt32Max};
 inline constexpr NumberField kKnownLevel{"等级数", 0, 255};
-inline constexpr NumberField kKnownMaxSpirit{"最大灵力值", kInt16Min, kInt16Max};
-inline constexpr NumberField kKnownMaxStamina{"最大体力值", kInt16Min, kInt16Max};
-inline constexpr NumberField kKnownStrength{"力量值", kInt16Min, kInt16Max};
-// The window's controls.
+inline constexpr NumberField kKnownMaxSpirit{"最大灵力值", 0, kInt16Max};
+inline constexpr NumberField kKnownMaxStamina{"最大体力值", 0, kInt16Max};
+inline constexpr NumberField kKnownStrength{"力量值", 0, kInt16Max};
+// The window's controls; the boxes read from the save take whatever it holds.
 inline constexpr NumberField kLevel{"等级", 0, 255};
-inline constexpr NumberField kExperience{"经验值", kInt32Min, kInt32Max};
+inline constexpr NumberField kExperience{"经验值", 0, kInt32Max};
 inline constexpr NumberField kLife{"生命", kInt16Min, kInt16Max};
 inline constexpr NumberField kMaxLife{"最大生命", kInt16Min, kInt16Max};
 inline constexpr NumberField kSpirit{"灵力", kInt16Min, kInt16Max};

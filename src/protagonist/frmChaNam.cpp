@@ -62,6 +62,7 @@ void frmChaNam::Form_Load() {
 void frmChaNam::optName_Click(int Index) { nNameIndex = static_cast<std::int16_t>(Index); }
 
 void frmChaNam::cmdSubmit_Click() {
+    if (!mayWrite()) return;
     // The protagonist and the length are the main window's as they are now.
     const int protagonist = session_->nameChoice;
     if (protagonist < 0 || protagonist >= kNameSlots) {

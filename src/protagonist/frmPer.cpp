@@ -114,6 +114,7 @@ void frmPer::buildControls() {
         s->setMinimum(1);
         s->setSingleStep(1);
         labItem[static_cast<std::size_t>(row)]->setBuddy(s);
+        kit::showValue(s, QStringLiteral("-32768"));
         return s;
     };
     const QString level = labItem[0]->text();
@@ -247,5 +248,6 @@ void frmPer::cmdSubmit_Click() {
         tell(refusal(*plan.refused));
         return;
     }
+    if (!mayWrite()) return;
     finish(patchSave(savePath(), loaded_, plan.writes));
 }

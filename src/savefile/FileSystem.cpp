@@ -20,6 +20,7 @@ namespace {
 using Op = FileOp;
 
 std::atomic<FileHook*> g_hook{nullptr};
+std::atomic<WaitHook*> g_waitHook{nullptr};
 
 bool fail(Op op) {
     FileHook* hook = g_hook.load(std::memory_order_acquire);
@@ -536,18 +537,25 @@ bool File::lock(bool exclusive) {
     constexpr auto kPatience = std::chrono::milliseconds(2500);
     constexpr auto kLongestPoll = std::chrono::milliseconds(20);
     if (fail(Op::Lock)) return false;
+    if (tryLock(handle_, exclusive)) return true;
+    WaitHook* hook = g_waitHook.load(std::memory_order_acquire);
+    if (hook) hook->waitStarted();
     const auto until = std::chrono::steady_clock::now() + kPatience;
     auto poll = std::chrono::milliseconds(1);
-    while (!tryLock(handle_, exclusive)) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(poll);
+    bool locked = false;
+    while (!(locked = tryLock(handle_, exclusive)) && std::chrono::steady_clock::now() < until) {
+        if (hook) hook->waitFor(poll);
+        else std::this_thread::sleep_for(poll);
         poll = std::min(poll * 2, kLongestPoll);
     }
-    return true;
+    if (hook) hook->waitEnded();
+    return locked;
 }
 
 bool File::isAt(const Path& path) const { return sameFile(handle_, path); }
 
 void setFileHook(FileHook* hook) { g_hook.store(hook, std::memory_order_release); }
+
+void setWaitHook(WaitHook* hook) { g_waitHook.store(hook, std::memory_order_release); }
 
 }  // namespace files

@@ -150,4 +150,17 @@ private:
 // `made`, when given, tells whether the new file was created at all.
 [[nodiscard]] bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to, bool* made = nullptr);
 
+// Told while a lock waits for another copy of the program, so that a window
+// goes on painting and shows that it waits. Called on the waiting thread.
+class WaitHook {
+public:
+    virtual ~WaitHook() = default;
+    virtual void waitStarted() = 0;
+    // Lets about `pause` pass.
+    virtual void waitFor(std::chrono::milliseconds pause) = 0;
+    virtual void waitEnded() = 0;
+};
+// nullptr: the waits sleep.
+void setWaitHook(WaitHook* hook);
+
 }  // namespace files

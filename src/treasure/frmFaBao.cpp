@@ -56,5 +56,6 @@ std::vector<std::size_t> frmFaBao::selectedRows() const {
 }
 
 void frmFaBao::cmdSubmit_Click() {
+    if (!mayWrite()) return;
     finish(patchSave(savePath(), scan_.loaded, maxExpWrites(scan_.rows, selectedRows())));
 }

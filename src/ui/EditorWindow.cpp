@@ -36,6 +36,14 @@ void EditorWindow::loadDone() {
     if (holding_ == Holding::WhileLoading) save_.reset();
 }
 
+bool EditorWindow::mayWrite() {
+    const auto missing = session_->withoutBackup.find(savePath_);
+    if (missing == session_->withoutBackup.end()) return true;
+    // Only slots' saves are chosen, so the file's stem is the slot number.
+    tell(msg::notBackedUp(QString::fromStdString(files::utf8FromPath(savePath_.stem())).toInt(), missing->second));
+    return false;
+}
+
 void EditorWindow::finish(PatchResult result) {
     if (result != PatchResult::Written) {
         tell(msg::patch(result));

@@ -53,6 +53,9 @@ protected:
     // The load is over: a window that holds its save only while loading lets go.
     void loadDone();
 
+    // Whether the save may be written: no slot choice since the load left it
+    // without a backup. Else tells why, and the window stays.
+    [[nodiscard]] bool mayWrite();
     // The one way a window ends a write, whether it patched the save at
     // savePath() (patchSave, applyWrites) or replaced a file whole (which
     // answers as a patch does): closes when it went well, else tells why and

@@ -21,34 +21,46 @@ Report folderFound() { return info(QStringLiteral("路径正确！")); }
 
 Report foldersLeadOutside(const QStringList& names) {
     return error(names.join(QStringLiteral("、")) +
-                 QStringLiteral("指向游戏目录之外。修改器只在游戏目录之中写入，不会在那里修改、备份或恢复存档："
-                                "请把它换成游戏目录中的普通文件夹。"));
+                 QStringLiteral("指向游戏目录之外，修改器不会在那里写入！请把它换成游戏目录中的普通目录。"));
 }
 
 Report saveMissing() { return error(QStringLiteral("未能找到该存档文件！")); }
-Report backupFailed() { return error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入。")); }
+QString slotLabel(int slot) { return QStringLiteral("存档%1").arg(slot); }
 
-Report backupFailedOldKept() {
-    return error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"));
+Report backupFailed(int slot) {
+    return error(QStringLiteral("未能备份%1，备份之前不能修改它！请确认游戏目录可以写入，再重新选择%1。")
+                     .arg(slotLabel(slot)));
 }
 
-Report slotBusy() {
-    return error(QStringLiteral("该存档正被另一个程序修改，或上次的修改没有完成，没有为它备份！原有的备份保持不变，"
-                                "请稍后重新选择该存档。"));
+Report backupFailedOldKept(int slot) {
+    return error(QStringLiteral("未能备份%1，备份之前不能修改它！原有的备份仍在。请确认游戏目录可以写入，再重新选择%1。")
+                     .arg(slotLabel(slot)));
+}
+
+Report slotBusy(int slot) {
+    return error(QStringLiteral("%1正被另一个程序使用，未能备份，备份之前不能修改它！请稍后重新选择%1。")
+                     .arg(slotLabel(slot)));
+}
+
+Report notBackedUp(int slot, bool busy) {
+    return error((busy ? QStringLiteral("选择%1时它正被另一个程序使用，没有备份，未做任何修改！请稍后重新选择%1。")
+                       : QStringLiteral("选择%1时未能备份，未做任何修改！请确认游戏目录可以写入，再重新选择%1。"))
+                     .arg(slotLabel(slot)));
 }
 
 Report noBackup() { return info(QStringLiteral("没有该位置记录的备份！")); }
 Report restored() { return info(QStringLiteral("恢复成功！")); }
 Report restoreFailed() { return error(QStringLiteral("未能成功恢复！")); }
 
-Report checkFolderFirst() { return info(QStringLiteral("请先键入游戏目录并单击“检查”按钮。")); }
+Report checkFolderFirst() { return info(QStringLiteral("请先键入游戏目录并按“检查”按钮。")); }
 
+// The path on a line of its own, where the player can select and copy it.
 Report noBackupFolderYet(const QString& folder) {
-    return info(QStringLiteral("还没有备份目录") + folder + QStringLiteral("：选择一个存档时修改器会建立它。"));
+    return info(QStringLiteral("还没有备份目录，选择存档时修改器会建立它：") + QChar(13) + folder);
 }
 
 Report cannotShowBackupFolder(const QString& folder) {
-    return error(QStringLiteral("无法打开备份目录") + folder + QStringLiteral("，请在文件管理器中打开它。"));
+    return error(QStringLiteral("未能打开备份目录！请在文件管理器中打开它：") + QChar(13) + folder);
 }
 
 Report moneyWritten() { return info(QStringLiteral("修改成功！")); }
@@ -64,31 +76,37 @@ Report moneyTooLargeFor65535() {
 }
 
 Report moneyTooMuch() { return info(QStringLiteral("这么多钱您怎么花得完呀！")); }
-Report moneyBeyondRange() { return info(QStringLiteral("您的金钱已超过16777215，无法再修改。")); }
-Report badMoneyAmount() { return error(QStringLiteral("请输入0至2147483647之间的金钱数值！")); }
+Report moneyBeyondRange() { return info(QStringLiteral("您的金钱已超过16777215，无法再修改！")); }
+Report badMoneyAmount() { return error(QStringLiteral("请输入0至16777215之间的金钱数值！")); }
 
-Report moneyUnreadable() {
-    return error(QStringLiteral("未能读取金钱数值！存档文件可能已被改动，没有作任何修改。"));
+Report moneyUnreadable() { return error(QStringLiteral("未能读取金钱数值，未做任何修改！存档文件可能已被改动。")); }
+
+QString moneyHint(std::optional<std::int64_t> money) {
+    return money ? QStringLiteral("存档中现有金钱%1").arg(*money) : QStringLiteral("未能在存档中找到金钱");
 }
 
 Report compendiumFilled() { return info(QStringLiteral("神魔异事录修改成功！")); }
-Report compendiumCannotOpen() { return error(QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。")); }
+Report compendiumCannotOpen() {
+    return error(QStringLiteral("无法打开或建立Fame.dat，未做任何修改！请确认游戏目录可以写入。"));
+}
 
 Report compendiumCreatedFileRemoved() {
-    return error(QStringLiteral("写入Fame.dat文件失败！新建的文件已被删除，神魔异事录没有被修改。"));
+    return error(QStringLiteral("写入Fame.dat失败，新建的文件已删除，未做任何修改！请确认游戏目录可以写入。"));
 }
 
 Report compendiumWriteFailed() {
-    return error(QStringLiteral("写入Fame.dat文件失败！该文件保持原样，请确认游戏目录可以写入后再试一次。"));
+    return error(QStringLiteral("写入Fame.dat失败，未做任何修改！请确认游戏目录可以写入，再试一次。"));
+}
+
+Report compendiumNeedsCheck() {
+    return error(QStringLiteral("未找到存档文件目录，未做任何修改！请先键入游戏目录并按“检查”按钮。"));
 }
 
 Report cannotOpenSave() { return error(QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。")); }
 Report attributesNotFound() { return error(QStringLiteral("无法找到各能力值保存地址！")); }
 Report levelNotFound() { return error(QStringLiteral("无法确定等级的储存位置！")); }
 
-Report attributesUnreadable() {
-    return error(QStringLiteral("未能读取各能力值！存档文件可能已被改动，没有作任何修改。"));
-}
+Report attributesUnreadable() { return error(QStringLiteral("未能读取各能力值，未做任何修改！存档文件可能已被改动。")); }
 
 Report lowExperience() { return info(QStringLiteral("数值小于256出错的几率会很高！")); }
 
@@ -114,38 +132,34 @@ QString askMaxSpirit(const QString& protagonist) { return askFor(protagonist, QS
 QString askMaxStamina(const QString& protagonist) { return askFor(protagonist, QStringLiteral("最大体力值")); }
 QString askStrength(const QString& protagonist) { return askFor(protagonist, QStringLiteral("力量值")); }
 
-Report saveChangedNothingWritten() { return error(QStringLiteral("存档文件已被改动，没有作任何修改。")); }
+Report saveChangedNothingWritten() { return error(QStringLiteral("存档文件已被改动，未做任何修改！")); }
 
-Report saveWriteFailed() {
-    return error(QStringLiteral("写入存档文件失败！存档保持修改之前的样子，没有作任何修改。"));
-}
+Report saveWriteFailed() { return error(QStringLiteral("写入存档文件失败，未做任何修改！")); }
 
 Report patch(PatchResult result) {
     switch (result) {
         case PatchResult::Written: return {};
         case PatchResult::CannotOpen:
-            return error(QStringLiteral("无法打开存档文件！没有作任何修改，请重新检查游戏目录并选择存档。"));
+            return error(QStringLiteral("无法打开存档文件，未做任何修改！请重新检查游戏目录并选择存档。"));
         case PatchResult::Changed:
-            return error(QStringLiteral("存档文件在本窗口打开之后已被改动（例如单击了“恢复”），没有作任何修改。"
+            return error(QStringLiteral("存档文件在本窗口打开后已被改动（例如单击了“恢复”），未做任何修改！"
                                         "请关闭本窗口后重新打开。"));
         case PatchResult::PlaceGone: return saveChangedNothingWritten();
         case PatchResult::WriteFailed: return saveWriteFailed();
-        case PatchResult::Busy: return error(QStringLiteral("存档正被另一个程序修改，没有作任何修改，请稍后再试。"));
+        case PatchResult::Busy: return error(QStringLiteral("存档正被另一个程序使用，未做任何修改！请稍后再试。"));
         case PatchResult::NoJournal:
-            return error(QStringLiteral("无法在备份目录中记下这次修改，没有作任何修改。请确认游戏目录可以写入。"));
+            return error(QStringLiteral("无法在备份目录中记下这次修改，未做任何修改！请确认游戏目录可以写入。"));
         case PatchResult::Recovered:
-            return error(QStringLiteral("上次对存档的修改没有完成，已把存档恢复为修改之前的样子，这次没有作任何修改。"
-                                        "请再试一次。"));
+            return error(QStringLiteral("上次对存档的修改没有完成，已把存档还原，这次未做任何修改！请再试一次。"));
         case PatchResult::JournalKept:
-            return error(
-                QStringLiteral("上次对存档的修改没有完成，而存档此后又被改动过，没有作任何修改。请重新检查游戏目录。"));
+            return error(QStringLiteral("上次对存档的修改没有完成，存档此后又被改动过，未做任何修改！请重新检查游戏目录。"));
         case PatchResult::RollbackFailed:
-            return error(QStringLiteral("写入存档文件失败，已写入的部分也未能改回！请先不要用游戏打开该存档，"
-                                        "重新检查游戏目录时本程序会再把它恢复为修改之前的样子。"));
+            return error(QStringLiteral("写入存档文件失败，也未能还原已写入的部分！请先不要用游戏读取该存档，"
+                                        "重新检查游戏目录时修改器会再次还原它。"));
         case PatchResult::Linked:
-            return error(QStringLiteral("这个文件在别处还有一个名字（硬链接），写入会同时改动别处的文件，未做任何修改。"));
+            return error(QStringLiteral("这个文件在别处还有一个名字（硬链接），写入会同时改动别处的文件，未做任何修改！"));
         case PatchResult::Unread:
-            return error(QStringLiteral("本程序出错，要写入的位置不在读取过的范围内，没有作任何修改。"));
+            return error(QStringLiteral("修改器出错，要写入的位置不在读取过的范围内，未做任何修改！"));
     }
     return {};
 }
@@ -153,36 +167,33 @@ Report patch(PatchResult result) {
 Report recovery(const RecoveryNote& note) {
     const QString name = QString::fromStdString(note.file);
     const bool slot = name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive);
-    const QString file = slot ? QStringLiteral("存档") + name : name;
+    // "3.sav" is slot 3's file: "存档3（Save/3.sav）"; any other file by its name.
+    const QString file = slot ? QStringLiteral("存档%1（%2%3%4）")
+                                    .arg(name.chopped(4), QString::fromStdString(std::string(paths::kSaveFolder)),
+                                         QChar(paths::kSeparator), name)
+                              : name;
     const QString journal = QString::fromStdString(std::string(paths::kBackupFolder)) + QChar(paths::kSeparator) +
                             name + QStringLiteral(".journal");
-    // "存档3（Save/3.sav）", where the file matters.
-    const QString where = slot ? QStringLiteral("存档%1（%2%3%4）")
-                                     .arg(name.left(name.size() - 4), QString::fromStdString(std::string(paths::kSaveFolder)),
-                                          QChar(paths::kSeparator), name)
-                               : name;
     switch (note.outcome) {
         case Recovery::None:
         case Recovery::Discarded: return {};
         case Recovery::Stale:
-            return error(QStringLiteral("%1在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改。"
-                                        "那次修改记在%2中，确认不再需要后可以删除它。").arg(where, journal));
+            return error(QStringLiteral("%1在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改！"
+                                        "那次修改的记录%2只用于还原，确认%1无误后可以删除它。").arg(file, journal));
         case Recovery::SetAside:
-            return error(QStringLiteral("%1在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改。"
-                                        "那次修改的记录已改名为%2.stale，不再使用，可以删除。").arg(where, journal));
+            return error(QStringLiteral("%1在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改！"
+                                        "那次修改的记录已改名为%2.stale，不再使用，可以删除。").arg(file, journal));
         case Recovery::Linked:
-            return error(QStringLiteral("上次对%1的修改没有完成，但它在别处还有一个名字（硬链接），没有还原，未做任何修改。"
-                                        "请先去掉别处的名字，再重新检查。").arg(where));
+            return error(QStringLiteral("上次对%1的修改没有完成，但它在别处还有一个名字（硬链接），没有还原，未做任何修改！"
+                                        "请先去掉别处的名字，再重新检查。").arg(file));
         case Recovery::RolledBack:
-            return info(QStringLiteral("上次对%1的修改没有完成，已把它恢复为修改之前的样子。").arg(file));
+            return info(QStringLiteral("上次对%1的修改没有完成，已把它还原。").arg(file));
         case Recovery::Kept:
-            return error(QStringLiteral("上次对%1的修改没有完成，而它此后又被改动过或已不在，没有作任何修改。"
-                                        "那次修改记在%2中，确认不再需要后可以删除它。").arg(file, journal));
+            return error(QStringLiteral("上次对%1的修改没有完成，它此后又被改动过，无法还原！那次修改的记录%2"
+                                        "只用于还原，确认%1无误后可以删除它。").arg(file, journal));
         case Recovery::Failed:
-            return error(
-                QStringLiteral("上次对%1的修改没有完成，未能把它恢复为修改之前的样子！请确认游戏目录可以写入后重新检查。")
-                    .arg(file));
-        case Recovery::Busy: return error(QStringLiteral("%1正被另一个程序修改，请稍后重新检查。").arg(file));
+            return error(QStringLiteral("上次对%1的修改没有完成，未能还原它！请确认游戏目录可以写入，再重新检查。").arg(file));
+        case Recovery::Busy: return error(QStringLiteral("%1正被另一个程序使用，请稍后重新检查。").arg(file));
     }
     return {};
 }
@@ -191,7 +202,8 @@ QString usageTitle() { return QStringLiteral("使用方法"); }
 
 QString usageText() {
     const QChar br(13);
-    return QStringLiteral("本修改器在游戏1.0零售版上测试通过。如果您在使用中发现错误，请告诉我们。") + br + br +
+    return QStringLiteral("本修改器在游戏1.0零售版上测试通过。修改之前请先关闭游戏。如果您在使用中发现错误，请告诉我们。") +
+           br + br +
            QStringLiteral("首先键入游戏安装的目录，按“检查”按钮。如果正确，则可以对游戏的存档进行修改。") +
            QStringLiteral("由于修改技术有限，修改的过程中及修改之后都有可能导致读盘错误。但是请放心，您修改过的存档都有备份。"
                           "备份目录在游戏安装目录下的Back-Up子目录中。您也可以在选中欲恢复的记录后单击“恢复”按钮恢复。") +
@@ -220,12 +232,15 @@ QString helpText() {
         "用法：save-editor [选项] [游戏目录]\n"
         "Usage: save-editor [OPTION] [GAME_FOLDER]\n"
         "\n"
-        "Quen剑三存档文件全功能修改器：修改游戏存档中的金钱、主角能力与姓名、法宝经验值和道具。\n"
-        "A save-game editor: money, a protagonist's attributes and name, magic treasures and items.\n"
+        "Quen剑三存档文件全功能修改器：修改游戏存档中的金钱、主角能力与姓名、法宝经验值和道具，\n"
+        "以及游戏的神魔异事录。修改之前请先关闭游戏。\n"
+        "A save-game editor: money, a protagonist's attributes and name, magic treasures and items,\n"
+        "and the game's monster compendium. Close the game first.\n"
         "\n"
-        "给出游戏目录（或其中的一个文件）时，启动后即填入并检查该目录，如同按下“检查”。\n"
-        "Given a game folder (or a file in it), the editor fills it in and checks it at start-up,\n"
-        "as pressing 检查 does.\n"
+        "给出游戏目录、其中的Save目录或其中的一个文件时，启动后即填入并检查游戏目录，如同按下“检查”；\n"
+        "给出存档文件（如Save/3.sav）时还会选择该存档。\n"
+        "Given a game folder, its Save folder or a file in either, the editor fills in the game folder\n"
+        "and checks it at start-up, as pressing 检查 does; a save file (Save/3.sav) also chooses its slot.\n"
         "\n"
         "  -h, --help     显示本帮助 / show this help\n"
         "  -v, --version  显示版本 / show the version\n");
@@ -237,7 +252,7 @@ QString oneFolderOnly() { return QStringLiteral("只能给出一个游戏目录 
 QString tryHelp() { return QStringLiteral("用 --help 查看用法 / Try 'save-editor --help'."); }
 
 QString noDisplay(const QString& program) {
-    return QStringLiteral("没有找到显示器，无法显示修改器窗口。\n"
+    return QStringLiteral("没有图形界面，无法显示修改器窗口。\n"
                           "No display found: this program needs a desktop to show its window.\n"
                           "On a machine without one, run it under a virtual display:\n"
                           "    xvfb-run -a %1\n").arg(program);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 #include "savefile/Journal.h"
 #include "savefile/SavePatch.h"
@@ -36,9 +37,14 @@ using kit::Report;
 [[nodiscard]] Report folderFound();
 [[nodiscard]] Report foldersLeadOutside(const QStringList& names);
 [[nodiscard]] Report saveMissing();
-[[nodiscard]] Report backupFailed();
-[[nodiscard]] Report backupFailedOldKept();
-[[nodiscard]] Report slotBusy();
+// The slot as the list names it: "存档3".
+[[nodiscard]] QString slotLabel(int slot);
+[[nodiscard]] Report backupFailed(int slot);
+[[nodiscard]] Report backupFailedOldKept(int slot);
+[[nodiscard]] Report slotBusy(int slot);
+// An edit refused because the slot's last choice made no backup; `busy`:
+// another program was writing the save then.
+[[nodiscard]] Report notBackedUp(int slot, bool busy);
 [[nodiscard]] Report noBackup();
 [[nodiscard]] Report restored();
 [[nodiscard]] Report restoreFailed();
@@ -64,12 +70,15 @@ using kit::Report;
 [[nodiscard]] Report moneyBeyondRange();
 [[nodiscard]] Report badMoneyAmount();
 [[nodiscard]] Report moneyUnreadable();
+// The money box's hint: the save's money, or that none was found.
+[[nodiscard]] QString moneyHint(std::optional<std::int64_t> money);
 
 // The compendium.
 [[nodiscard]] Report compendiumFilled();
 [[nodiscard]] Report compendiumCannotOpen();
 [[nodiscard]] Report compendiumCreatedFileRemoved();
 [[nodiscard]] Report compendiumWriteFailed();
+[[nodiscard]] Report compendiumNeedsCheck();
 
 // The editors' loads.
 [[nodiscard]] Report cannotOpenSave();

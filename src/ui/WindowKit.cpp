@@ -1,16 +1,24 @@
 #include "ui/WindowKit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QScreen>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QEventLoop>
 #include <QShortcut>
+#include <QSlider>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
+#include "savefile/FileSystem.h"
 #include "savefile/NumberInput.h"
 
 namespace kit {
@@ -40,7 +48,54 @@ private:
     std::function<void()> then_;
 };
 
+class BusyWait final : public files::WaitHook {
+public:
+    void waitStarted() override {
+        if (onGuiThread()) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    void waitFor(std::chrono::milliseconds pause) override {
+        if (!onGuiThread()) {
+            QThread::msleep(static_cast<unsigned long>(pause.count()));
+            return;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    void waitEnded() override {
+        if (onGuiThread()) QApplication::restoreOverrideCursor();
+    }
+
+private:
+    static bool onGuiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+};
+
 }  // namespace
+
+void installBusyWait() {
+    static BusyWait wait;
+    files::setWaitHook(&wait);
+}
+
+QLabel* showValue(QSlider* slider, const QString& widest) {
+    auto* shown = new QLabel(slider->parentWidget());
+    shown->setObjectName(slider->objectName() + QStringLiteral("Value"));
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const int width = shown->fontMetrics().horizontalAdvance(widest) + shown->fontMetrics().averageCharWidth();
+    QRect place = slider->geometry();
+    slider->setGeometry(place.adjusted(0, 0, -width, 0));
+    place.setLeft(place.right() - width + 1);
+    shown->setGeometry(place);
+    // Announced as the number it shows, then whose number it is.
+    auto follow = [shown, slider] {
+        shown->setText(QString::number(slider->value()));
+        shown->setAccessibleName(shown->text() + QLatin1Char(' ') + slider->accessibleName());
+    };
+    QObject::connect(slider, &QSlider::valueChanged, shown, follow);
+    QObject::connect(slider, &QSlider::rangeChanged, shown, follow);
+    follow();
+    return shown;
+}
 
 void tell(Dialogs& dialogs, QWidget* parent, const Report& report) {
     if (!report.text.isEmpty()) dialogs.showMessage(parent, kMessageTitle, report.text, report.icon);
@@ -145,15 +200,54 @@ void ChoiceCombo::setChoice(int choice) {
 
 void afterFirstPaint(QWidget* window, std::function<void()> then) { new FirstPaintWatch(window, std::move(then)); }
 
-void showOnce(QPointer<QWidget>& slot, const std::function<QWidget*()>& make) {
+void showOnce(QPointer<QWidget>& slot, const std::function<QWidget*()>& make, QWidget* opener) {
     if (!slot) {
+        // Taken first: while the window loads, its prompts are the active windows.
+        const QPointer<QWidget> anchor = opener ? opener : QApplication::activeWindow();
         QWidget* window = make();
         if (!window) return;
         slot = window;
+        placeOver(window, anchor);
     }
     slot->show();
     slot->raise();
     slot->activateWindow();
+}
+
+QWidget* anchorFor(QWidget* parent) {
+    // Between two prompts no window may be active for a moment: the one last
+    // found stands in.
+    static QPointer<QWidget> last;
+    QWidget* window = parent ? parent->window() : nullptr;
+    if (!window || !window->isVisible()) window = QApplication::activeWindow();
+    if (window && window->isVisible()) last = window;
+    return last && last->isVisible() ? last.data() : nullptr;
+}
+
+void placeOver(QWidget* window, const QWidget* anchor) {
+    QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    // Before it is shown the window's frame is unknown: allow for a title bar
+    // and borders as high as two lines of text.
+    const int frame = 2 * window->fontMetrics().height();
+    // A window laid out by its layout has its size only once the layout has run.
+    if (window->layout()) window->layout()->activate();
+    const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const QPoint centre = anchor ? anchor->frameGeometry().center() : room.center();
+    QPoint at = centre - QPoint(size.width() / 2, size.height() / 2);
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+    at.setY(std::clamp(at.y(), room.top() + frame, std::max(room.top() + frame, room.bottom() - size.height())));
+    window->move(at);
+}
+
+int titleWidth(const QString& title) {
+    // Title bars often use a bolder font than the window's; the buttons and
+    // the icon beside the title take about six lines' height.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) + 6 * metrics.height();
 }
 
 }  // namespace kit

@@ -22,6 +22,7 @@ class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QRect;
+class QSlider;
 class QSize;
 class QWheelEvent;
 
@@ -106,9 +107,29 @@ private:
 // goes before it paints.
 void afterFirstPaint(QWidget* window, std::function<void()> then);
 
+// While a lock waits for a save that another copy of the program is
+// writing, the windows go on painting under a busy cursor and take no input
+// (no second command starts inside the first). For the life of the program.
+void installBusyWait();
+
+// A slider that shows its value: a label at its right end, taken from its
+// width, follows it as it moves. `widest` is the widest number it will show.
+QLabel* showValue(QSlider* slider, const QString& widest);
+
 // Editor windows exist at most once. A window that is open is raised;
 // otherwise `make` builds and loads a new one (nullptr: nothing to show),
-// which is then shown and kept in `slot` until it is closed.
-void showOnce(QPointer<QWidget>& slot, const std::function<QWidget*()>& make);
+// which is then shown over `opener` (the active window when none is given)
+// and kept in `slot` until it is closed.
+void showOnce(QPointer<QWidget>& slot, const std::function<QWidget*()>& make, QWidget* opener = nullptr);
+
+// The window a box or prompt of `parent` belongs over: the parent's window
+// while it is shown, else the active one (an editor still loading is not).
+[[nodiscard]] QWidget* anchorFor(QWidget* parent);
+// Centres `window` over `anchor` (on the screen when there is none), kept on
+// the anchor's screen whole, title bar included.
+void placeOver(QWidget* window, const QWidget* anchor);
+// How wide a box must be for the window manager to show `title` whole
+// beside its buttons.
+[[nodiscard]] int titleWidth(const QString& title);
 
 }  // namespace kit

@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(BadInput, TheMoneyBoxRefusesAllButADecimalAndWritesNothing) {
-    const QString range = QStringLiteral("请输入0至2147483647之间的金钱数值！");
+    const QString range = QStringLiteral("请输入0至16777215之间的金钱数值！");
     QStringList refused = kRefusedEverywhere;
     refused << QString() << QStringLiteral("2147483648") << QStringLiteral("-1") << QStringLiteral("-0.6")
             << QStringLiteral("2147483647.5");
@@ -151,8 +151,9 @@ TEST_F(BadInput, EachAttributeBoxRefusesWithItsRangeAndTheWindowStaysUsable) {
             EXPECT_TRUE(w->cmdSubmit->isEnabled()) << about;
         }
         // A full-width negative number is taken at the field's width, and the
-        // other values go back as they were read.
-        retype(edit, QStringLiteral("－１２"));
+        // other values go back as they were read; experience is never negative.
+        const int typedValue = box.field->min < 0 ? -12 : 12;
+        retype(edit, typedValue < 0 ? QStringLiteral("－１２") : QStringLiteral("１２"));
         dialogs.clear();
         QTest::mouseClick(w->cmdSubmit, Qt::LeftButton);
         flushDeletes();
@@ -160,7 +161,7 @@ TEST_F(BadInput, EachAttributeBoxRefusesWithItsRangeAndTheWindowStaysUsable) {
         EXPECT_TRUE(w.isNull()) << box.field->name << ": written and closed";
         auto expected = original;
         for (int i = 0; i < box.width; ++i)
-            expected[static_cast<std::size_t>(box.at + i)] = static_cast<std::uint8_t>(-12 >> (8 * i));
+            expected[static_cast<std::size_t>(box.at + i)] = static_cast<std::uint8_t>(typedValue >> (8 * i));
         EXPECT_EQ(readFileBytes(save()), expected) << box.field->name << " (was " << kept.toStdString() << ")";
         writeFileBytes(save(), original);
     }

@@ -66,16 +66,18 @@ const QString kMoneyDone = QStringLiteral("修改成功！");
 const QString kMoneyCannotOpen = QStringLiteral("无法打开存档文件！请重新检查游戏目录并选择存档。");
 const QString kMoneyNotFound = QStringLiteral("未能发现保存金钱的地址！");
 const QString kFameDone = QStringLiteral("神魔异事录修改成功！");
-const QString kFameCannotOpen = QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。");
-const QString kFameRemoved = QStringLiteral("写入Fame.dat文件失败！新建的文件已被删除，神魔异事录没有被修改。");
+const QString kFameCannotOpen = QStringLiteral("无法打开或建立Fame.dat，未做任何修改！请确认游戏目录可以写入。");
+const QString kFameNeedsCheck =
+    QStringLiteral("未找到存档文件目录，未做任何修改！请先键入游戏目录并按“检查”按钮。");
+const QString kFameRemoved = QStringLiteral("写入Fame.dat失败，新建的文件已删除，未做任何修改！请确认游戏目录可以写入。");
 const QString kSaveMissing = QStringLiteral("未能找到该存档文件！");
-const QString kBackupFailed = QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入。");
+const QString kBackupFailed = QStringLiteral("未能备份存档0，备份之前不能修改它！请确认游戏目录可以写入，再重新选择存档0。");
 const QString kBackupFailedOldKept =
-    QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。");
+    QStringLiteral("未能备份存档0，备份之前不能修改它！原有的备份仍在。请确认游戏目录可以写入，再重新选择存档0。");
 const QString kRestored = QStringLiteral("恢复成功！");
 const QString kRestoreFailed = QStringLiteral("未能成功恢复！");
 const QString kNoBackup = QStringLiteral("没有该位置记录的备份！");
-const QString kNoJournal = QStringLiteral("无法在备份目录中记下这次修改，没有作任何修改。请确认游戏目录可以写入。");
+const QString kNoJournal = QStringLiteral("无法在备份目录中记下这次修改，未做任何修改！请确认游戏目录可以写入。");
 
 Outcome done() { return {{}, true}; }
 Outcome doneSaying(const ShownMessage& m) { return {{m}, true}; }
@@ -110,7 +112,7 @@ std::array<Outcome, kCommands> expectedFor(Case c) {
                     editorCannotOpen, fameDone, refused(error(kSaveMissing)), restored};
         case Case::GameFolderGone:
             return {refused(error(kMoneyCannotOpen)), editorCannotOpen, editorCannotOpen, editorCannotOpen,
-                    editorCannotOpen, refused(error(kFameCannotOpen)), refused(error(kSaveMissing)),
+                    editorCannotOpen, refused(error(kFameNeedsCheck)), refused(error(kSaveMissing)),
                     refused(info(kNoBackup))};
         // No edit is made without its undo journal in Back-Up.
         case Case::BackupIsAFile:

@@ -91,6 +91,27 @@ TYPED_TEST(EditorContract, OpensOnceIsRaisedAndLoadsAnewAfterClosing) {
     EXPECT_EQ(readFileBytes(this->save()), expected);
 }
 
+// A window opened on a backed-up save, whose slot is then chosen again
+// without a backup, writes nothing until a later choice makes one: 恢复 would
+// otherwise bring back an older save than the one edited.
+TYPED_TEST(EditorContract, WritesNothingWhileTheSlotsLastChoiceMadeNoBackup) {
+    this->openAndEdit();
+    {
+        files::testing::ScopedFailure failure(files::testing::Op::Copy);
+        pickEntry(this->main->combNum, 0);
+    }
+    const auto refusal = std::vector{
+        error(QStringLiteral("选择存档0时未能备份，未做任何修改！请确认游戏目录可以写入，再重新选择存档0。"))};
+    EXPECT_EQ(this->submit(), refusal);
+    EXPECT_EQ(readFileBytes(this->save()), this->original);
+    ASSERT_TRUE(this->w) << "the window stays, with the player's edit";
+    this->dialogs.clear();
+    pickEntry(this->main->combNum, 0);
+    ASSERT_TRUE(this->dialogs.messages().empty());
+    EXPECT_TRUE(this->submit().empty());
+    EXPECT_EQ(readFileBytes(this->save()), this->edited());
+}
+
 TYPED_TEST(EditorContract, AVanishedSaveOpensTheWindowStopped) {
     fs::remove(this->save());
     ASSERT_TRUE(this->press());

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QtMath>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -304,6 +307,25 @@ TEST_F(FolderInput, TheListDrawsItsNamesInTheWindowsFont) {
     QApplication::setFont(before, "QAbstractItemView");
 }
 
+// The list took the first row's height for every row: below a Latin name, a
+// Chinese one was cut in half and a scroll bar appeared for a list that fits.
+TEST_F(FolderInput, EveryRowIsHighEnoughForItsChineseAndAListThatFitsDoesNotScroll) {
+    for (const char* name : {"Aa", "Ab", "A游戏", "A存档目录", "A剑三"}) fs::create_directory(dir.path() / name);
+    openOn(plainOf(dir.path()) + QStringLiteral("/A"), {"Aa", "Ab", "A剑三", "A存档目录", "A游戏"});
+    QAbstractItemView* view = list();
+    QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        QTextLayout layout(index.data().toString(), view->font());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        EXPECT_GE(view->visualRect(index).height(), qCeil(line.height())) << index.data().toString().toStdString();
+        EXPECT_LE(view->visualRect(index).bottom(), view->viewport()->height()) << "row " << row << " is cut";
+    }
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0) << "five rows fit the list";
+}
+
 struct DropOutcome {
     bool accepted = false;
     Qt::DropAction action = Qt::IgnoreAction;
@@ -349,7 +371,7 @@ TEST_F(FolderInput, DroppedFolderOrFileFillsTheFolderBox) {
     Case cases[] = {
         {"a folder over a label", w->labNum, {}, all, true, Qt::CopyAction, nativeOf(game)},
         {"a file in the folder box", w->txtPath, {}, all, true, Qt::CopyAction, nativeOf(game)},
-        {"a folder in the money box", w->txtMoney, {}, all, true, Qt::CopyAction, nativeOf(game / "Save")},
+        {"the save folder in the money box", w->txtMoney, {}, all, true, Qt::CopyAction, nativeOf(game)},
         {"a folder on a combo's text", w->combPer->lineEdit(), {}, Qt::MoveAction | Qt::LinkAction, true,
          Qt::LinkAction, nativeOf(game)},
         {"a web address first, then a folder", w->cmdTest, {}, all, true, Qt::CopyAction, nativeOf(game)},
@@ -412,6 +434,61 @@ TEST_F(FolderInput, FolderGivenAtStartIsFilledAndChecked) {
         EXPECT_TRUE(w->cmdMoney->isEnabled());
     }
     EXPECT_EQ(w->txtPath->text(), nativeOf(dir.path() / "missing")) << "a failed check leaves what was given in view";
+}
+
+// The save folder, a file in it or beside it names the game folder; a slot's
+// file also chooses its slot, with its backup, as a pick in the list does.
+// Given at start, dropped and checked, or typed and checked alike.
+TEST_F(FolderInput, APathInsideTheGameOpensTheGameAndASaveFileItsSlot) {
+    const fs::path game = dir.path() / "剑 三";
+    GameFolderBuilder builder(game);
+    builder.slot(0, SaveBuilder(64, 1)).slot(5, SaveBuilder(64, 5));
+    touch(game / "game.exe");
+    touch(game / "Save" / "notes.txt");
+    struct Case {
+        fs::path given;
+        int chosen;  // the entry chosen afterwards, -1 for none
+    };
+    const Case cases[] = {
+        {game / "Save", -1},
+        {game / "game.exe", -1},
+        {game / "Save" / "notes.txt", -1},
+        {game / "Save" / "5.sav", 1},
+        {game / "Save" / "0.sav", 0},
+    };
+    using Give = std::function<void(const QString&)>;
+    const std::pair<const char*, Give> roads[] = {
+        {"given at start", [&](const QString& p) { folderinput::fillAndCheck(w->txtPath, w->cmdTest, p); }},
+        {"typed", [&](const QString& p) {
+             retype(w->txtPath, p);
+             QTest::mouseClick(w->cmdTest, Qt::LeftButton);
+         }},
+        {"dropped", [&](const QString& p) {
+             std::unique_ptr<QMimeData> mime(urls({QUrl::fromLocalFile(QDir::fromNativeSeparators(p))}));
+             dropOn(w.get(), *mime, Qt::CopyAction);
+             QTest::mouseClick(w->cmdTest, Qt::LeftButton);
+         }},
+    };
+    for (const auto& [road, give] : roads) {
+        for (const Case& c : cases) {
+            fs::remove_all(game / "Back-Up");
+            openWindow();
+            dialogs.clear();
+            give(nativeOf(c.given));
+            const std::string what = std::string(road) + " " + c.given.string();
+            EXPECT_EQ(dialogs.messages(), std::vector{info(QStringLiteral("路径正确！"))}) << what;
+            EXPECT_EQ(w->txtPath->text(), nativeOf(game)) << what;
+            EXPECT_EQ(w->combNum->count(), 2) << what;
+            EXPECT_EQ(w->chosenSlotEntry(), c.chosen) << what;
+            if (c.chosen >= 0) {
+                const int slot = c.chosen == 0 ? 0 : 5;
+                EXPECT_EQ(w->combNum->currentText(), QStringLiteral("存档%1").arg(slot)) << what;
+                EXPECT_EQ(readFileBytes(builder.backupPath(slot)), SaveBuilder(64, slot == 0 ? 1 : 5).data()) << what;
+            } else {
+                EXPECT_FALSE(fs::exists(game / "Back-Up")) << what;
+            }
+        }
+    }
 }
 
 TEST(FolderText, IsTheAbsoluteFolderOfThePath) {

@@ -44,18 +44,18 @@ TEST_F(UnfinishedEdit, TheCheckUndoesItAndSaysSoOrLeavesAChangedFileAlone) {
     };
     const Case cases[] = {
         {"a save", "Save/3.sav", "3.sav", original.data(), nullptr,
-         info(QStringLiteral("上次对存档3.sav的修改没有完成，已把它恢复为修改之前的样子。"))},
+         info(QStringLiteral("上次对存档3（Save") + QChar(paths::kSeparator) + QStringLiteral("3.sav）的修改没有完成，已把它还原。"))},
         {"the compendium", "Fame.dat", "Fame.dat", fame, nullptr,
-         info(QStringLiteral("上次对Fame.dat的修改没有完成，已把它恢复为修改之前的样子。"))},
+         info(QStringLiteral("上次对Fame.dat的修改没有完成，已把它还原。"))},
         {"a save changed since", "Save/3.sav", "3.sav", original.data(), [](auto& b) { b[900] = 0x01; },
          error(QStringLiteral("存档3（Save") + QChar(paths::kSeparator) +
-               QStringLiteral("3.sav）在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改。"
+               QStringLiteral("3.sav）在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改！"
                               "那次修改的记录已改名为Back-Up") +
                QChar(paths::kSeparator) + QStringLiteral("3.sav.journal.stale，不再使用，可以删除。"))},
         {"a save the game wrote anew, the edited values kept", "Save/3.sav", "3.sav", original.data(),
          [](auto& b) { b[5000] ^= 0x5A; },
          error(QStringLiteral("存档3（Save") + QChar(paths::kSeparator) +
-               QStringLiteral("3.sav）在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改。"
+               QStringLiteral("3.sav）在上次未完成的修改之后已被重新写过，那次修改没有还原，未做任何修改！"
                               "那次修改的记录已改名为Back-Up") +
                QChar(paths::kSeparator) + QStringLiteral("3.sav.journal.stale，不再使用，可以删除。"))},
     };
@@ -92,7 +92,7 @@ TEST_F(UnfinishedEdit, AnEditLeftOverIsUndoneBeforeTheNextWriteWhichWritesNothin
     retype(main->txtMoney, QStringLiteral("500"));
     QTest::mouseClick(main->cmdMoney, Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), std::vector{error(QStringLiteral(
-                                      "上次对存档的修改没有完成，已把存档恢复为修改之前的样子，这次没有作任何修改。请再试一次。"))});
+                                      "上次对存档的修改没有完成，已把存档还原，这次未做任何修改！请再试一次。"))});
     EXPECT_EQ(readFileBytes(game.savePath(3)), original.data());
 }
 
@@ -103,7 +103,7 @@ TEST_F(UnfinishedEdit, ASaveAnotherCopyIsWritingIsNotWrittenAndTheWindowSaysWhy)
     pickEntry(main->combNum, 0);
     auto other = files::File::openExisting(game.savePath(3));
     ASSERT_TRUE(other && other->lockForWriting());
-    const QString busy = QStringLiteral("存档正被另一个程序修改，没有作任何修改，请稍后再试。");
+    const QString busy = QStringLiteral("存档正被另一个程序使用，未做任何修改！请稍后再试。");
     dialogs.clear();
     retype(main->txtMoney, QStringLiteral("500"));
     QTest::mouseClick(main->cmdMoney, Qt::LeftButton);

@@ -13,6 +13,9 @@
 #include <optional>
 
 #include "EditorFixture.h"
+#include "EditorKinds.h"
+#include "treasure/frmFaBao.h"
+#include <QScreen>
 #include "FileFaults.h"
 #include "SpecialFiles.h"
 
@@ -151,7 +154,7 @@ TEST_F(MainWindow, HelpShowsUsageAndCredits) {
     EXPECT_EQ(usage.icon, Icon::Information);
     // Each break is a lone carriage return; two follow the first piece, none the last.
     const QStringList lines{
-        QStringLiteral("本修改器在游戏1.0零售版上测试通过。如果您在使用中发现错误，请告诉我们。"),
+        QStringLiteral("本修改器在游戏1.0零售版上测试通过。修改之前请先关闭游戏。如果您在使用中发现错误，请告诉我们。"),
         QString(),
         QStringLiteral("首先键入游戏安装的目录，按“检查”按钮。如果正确，则可以对游戏的存档进行修改。"
                        "由于修改技术有限，修改的过程中及修改之后都有可能导致读盘错误。但是请放心，"
@@ -322,9 +325,9 @@ TEST_F(MainWindow, SlotChoiceReportsAMissingSaveAndAFailedBackup) {
     // The older backup is said to be kept only once there is one.
     game.slot(3, SaveBuilder(100));
     const std::vector<ShownMessage> failures[] = {
-        {error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入。"))},
+        {error(QStringLiteral("未能备份存档3，备份之前不能修改它！请确认游戏目录可以写入，再重新选择存档3。"))},
         {},
-        {error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"))},
+        {error(QStringLiteral("未能备份存档3，备份之前不能修改它！原有的备份仍在。请确认游戏目录可以写入，再重新选择存档3。"))},
     };
     for (const auto& expected : failures) {
         std::optional<files::testing::ScopedFailure> failure;
@@ -347,15 +350,14 @@ TEST_F(MainWindow, AFolderLeadingOutsideIsNamedAndTheOldBackupKept) {
     const QString shown = QStringLiteral("Back-Up") + QLatin1Char(paths::kSeparator) + QStringLiteral("history");
     EXPECT_EQ(dialogs.messages(),
               (std::vector{info(kPathOk),
-                           error(shown + QStringLiteral("指向游戏目录之外。修改器只在游戏目录之中写入，不会在那里修改、"
-                                                        "备份或恢复存档：请把它换成游戏目录中的普通文件夹。"))}));
+                           error(shown + QStringLiteral("指向游戏目录之外，修改器不会在那里写入！请把它换成游戏目录中的普通目录。"))}));
     dialogs.clear();
     pickEntry(main->combNum, 0);
     EXPECT_TRUE(dialogs.messages().empty());
     game.slot(3, SaveBuilder(100, 2));
     pickEntry(main->combNum, 0);
     EXPECT_EQ(dialogs.messages(),
-              std::vector{error(QStringLiteral("未能成功备份该存档！请确认游戏目录可以写入，原有的备份保持不变。"))});
+              std::vector{error(QStringLiteral("未能备份存档3，备份之前不能修改它！原有的备份仍在。请确认游戏目录可以写入，再重新选择存档3。"))});
     EXPECT_EQ(readFileBytes(game.backupPath(3)), SaveBuilder(100, 1).data());
     EXPECT_EQ(entriesIn(outside.path()), 0u);
 }
@@ -391,12 +393,12 @@ TEST_F(MainWindow, TheBackupMenuOpensTheBackupFolder) {
         bool opened;
     };
     const Step steps[] = {
-        {"before any check", [] {}, {info(QStringLiteral("请先键入游戏目录并单击“检查”按钮。"))}, false},
+        {"before any check", [] {}, {info(QStringLiteral("请先键入游戏目录并按“检查”按钮。"))}, false},
         {"before any backup", [&] { checkFolder(); },
-         {info(QStringLiteral("还没有备份目录") + folder + QStringLiteral("：选择一个存档时修改器会建立它。"))}, false},
+         {info(QStringLiteral("还没有备份目录，选择存档时修改器会建立它：\r") + folder)}, false},
         {"after a slot choice", [&] { pickEntry(main->combNum, 0); }, {}, true},
         {"without a file manager", [&] { dialogs.fileManagerStarts(false); },
-         {error(QStringLiteral("无法打开备份目录") + folder + QStringLiteral("，请在文件管理器中打开它。"))}, true},
+         {error(QStringLiteral("未能打开备份目录！请在文件管理器中打开它：\r") + folder)}, true},
     };
     for (const Step& step : steps) {
         step.before();
@@ -418,10 +420,10 @@ TEST_F(MainWindow, MoneyIsChangedFromTheTextBox) {
     };
     const Case cases[] = {
         {0, "65536", {error(QStringLiteral("数值太大了！您只有在当前金钱大于65535后才能改至65535以上数值。"))}},
-        {0, "四百", {error(QStringLiteral("请输入0至2147483647之间的金钱数值！"))}},
+        {0, "四百", {error(QStringLiteral("请输入0至16777215之间的金钱数值！"))}},
         {0, "４００", {info(QStringLiteral("修改成功！"))}},
         // 2^64 + 100 once wrapped around to 100 and was written
-        {0, "18446744073709551716", {error(QStringLiteral("请输入0至2147483647之间的金钱数值！"))}},
+        {0, "18446744073709551716", {error(QStringLiteral("请输入0至16777215之间的金钱数值！"))}},
         // Too short for the money block's window: said, where it once was silent.
         {1, "400", {error(QStringLiteral("存档文件太短，未能发现保存金钱的地址！"))}},
         {2, "400", {error(QStringLiteral("未能发现保存金钱的地址！"))}},
@@ -448,7 +450,7 @@ TEST_F(MainWindow, CompendiumNeedsNoSlotAndReportsFailure) {
     {
         files::testing::ScopedFailure failure(files::testing::Op::Write);
         EXPECT_EQ(press(main->cmdMon),
-                  std::vector{error(QStringLiteral("写入Fame.dat文件失败！新建的文件已被删除，神魔异事录没有被修改。"))});
+                  std::vector{error(QStringLiteral("写入Fame.dat失败，新建的文件已删除，未做任何修改！请确认游戏目录可以写入。"))});
         EXPECT_FALSE(fs::exists(fame)) << "the file it had made is gone";
     }
     EXPECT_EQ(press(main->cmdMon), std::vector{info(QStringLiteral("神魔异事录修改成功！"))});
@@ -459,12 +461,13 @@ TEST_F(MainWindow, CompendiumNeedsNoSlotAndReportsFailure) {
         const auto before = readFileBytes(fame);
         files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
         EXPECT_EQ(press(main->cmdMon), std::vector{error(QStringLiteral(
-                                        "写入Fame.dat文件失败！该文件保持原样，请确认游戏目录可以写入后再试一次。"))});
+                                        "写入Fame.dat失败，未做任何修改！请确认游戏目录可以写入，再试一次。"))});
         EXPECT_EQ(readFileBytes(fame), before) << "an existing file is kept as it was";
     }
 
     checkFolder(QString::fromStdString((dir.path() / "gone").string()));
-    EXPECT_EQ(press(main->cmdMon), std::vector{error(QStringLiteral("无法打开或创建Fame.dat文件！神魔异事录没有被修改。"))});
+    EXPECT_EQ(press(main->cmdMon), std::vector{error(QStringLiteral(
+                                       "未找到存档文件目录，未做任何修改！请先键入游戏目录并按“检查”按钮。"))});
     EXPECT_FALSE(fs::exists(dir.path() / "gone"));
 }
 
@@ -515,6 +518,64 @@ TEST(RealDialogs, AMessageBoxShowsTitleIconAndText) {
     EXPECT_EQ(title, QStringLiteral("Quen剑三修改器"));
     EXPECT_EQ(text, QStringLiteral("第一行\n第二行"));
     EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+// A short text once gave a box narrower than its title, which the title bar
+// cut; and a box of a window still loading (not yet shown) opened in the
+// screen's corner. Each box and prompt stands centred over its window.
+TEST(RealDialogs, BoxesAndPromptsAreAsWideAsTheirTitleAndStandOverTheirWindow) {
+    QtDialogs dialogs;
+    QWidget owner;
+    owner.setGeometry(420, 300, 320, 240);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QWidget loading;  // an editor whose prompts come before it shows
+    struct Seen {
+        int width = 0;
+        QPoint centre;
+    };
+    auto watch = [](Seen& seen) {
+        return std::make_unique<ModalWatcher>([&seen](QWidget* modal) {
+            seen = {modal->width(), modal->geometry().center()};
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            else if (auto* prompt = qobject_cast<QDialog*>(modal)) prompt->reject();
+        });
+    };
+    const std::pair<const char*, std::function<void()>> shows[] = {
+        {"a short message", [&] { dialogs.showMessage(&owner, kMessageTitle, QStringLiteral("修改成功！"), Dialogs::Icon::Information); }},
+        {"a prompt", [&] { (void)dialogs.askText(&owner, kMessageTitle, QStringLiteral("请输入赛特的等级数")); }},
+        {"a box of a window still loading", [&] {
+             dialogs.showMessage(&loading, kMessageTitle, QStringLiteral("修改成功！"), Dialogs::Icon::Information);
+         }},
+    };
+    for (const auto& [what, show] : shows) {
+        Seen seen;
+        const auto watcher = watch(seen);
+        show();
+        ASSERT_TRUE(watcher->seen()) << what;
+        EXPECT_GE(seen.width, kit::titleWidth(kMessageTitle)) << what;
+        EXPECT_GT(kit::titleWidth(kMessageTitle), QFontMetrics(QApplication::font()).horizontalAdvance(kMessageTitle))
+            << "room for the title bar's buttons";
+        EXPECT_LE((seen.centre - owner.geometry().center()).manhattanLength(), 4) << what;
+    }
+}
+
+// Editor windows open centred over the main window; the main window on its screen.
+TEST_F(MainWindow, EditorWindowsOpenOverTheMainWindow) {
+    const QRect screen = main->screen()->availableGeometry();
+    auto fresh = std::make_unique<frmMain>(session, dialogs);
+    EXPECT_LE((fresh->geometry().center() - screen.center()).manhattanLength(), 4) << "centred before it shows";
+    fresh.reset();
+    main->move(screen.left() + 500, screen.top() + 350);
+    game.slot(0, editors::editorsSave());
+    checkFolder();
+    pickEntry(main->combNum, 0);
+    QTest::mouseClick(main->cmdFaBao, Qt::LeftButton);
+    const auto open = openWindows<frmFaBao>();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_LE((open.front()->geometry().center() - main->frameGeometry().center()).manhattanLength(), 4);
+    open.front()->close();
 }
 
 }  // namespace

@@ -240,7 +240,13 @@ TEST_F(ItemWindow, APickGoesToTheRowSelectedWhenThePickerConfirms) {
     CategoryPicker* picker = openPicker(2);
     ASSERT_NE(picker, nullptr);
     chooseOption(picker, QStringLiteral("乾坤袋"));
+    auto* shown = picker->findChild<QLabel*>(QStringLiteral("sliNumValue"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("1"));
     QTest::keyClick(picker->sliNum, Qt::Key_PageUp);
+    EXPECT_EQ(shown->text(), QStringLiteral("11")) << "the count shows as the slider moves";
+    EXPECT_GT(shown->x(), picker->sliNum->geometry().right());
+    EXPECT_LE(shown->geometry().right(), picker->width());
     selectRow(3);
     QTest::mouseClick(picker->cmdSubmit, Qt::LeftButton);
     EXPECT_EQ(picks(), (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}, {0, 0}, {943, 11}}));

@@ -14,6 +14,7 @@ namespace {
 class Compendium : public ::testing::Test {
 protected:
     TempDir dir;
+    bool checked = std::filesystem::create_directory(dir.path() / "Save");
     SaveSelection selection{normaliseGameFolder(dir.typed()), "", 0};
     std::filesystem::path fame = dir.path() / "Fame.dat";
 
@@ -51,13 +52,13 @@ TEST_F(Compendium, FindsTheFileWhateverItsLetterCase) {
     old.writeTo(dir.path() / "FAME.DAT");
     ASSERT_EQ(fillCompendium(selection), PatchResult::Written);
     EXPECT_EQ(readFileBytes(dir.path() / "FAME.DAT"), filled(old.data()));
-    EXPECT_EQ(entriesIn(dir.path()), 2u) << "no second file beside it, only the backup folder";
+    EXPECT_EQ(entriesIn(dir.path()), 3u) << "no second file beside it, only the save and backup folders";
     EXPECT_EQ(entriesIn(dir.path() / "Back-Up"), 0u) << "no journal left";
 }
 
 TEST_F(Compendium, ReportsAFolderThatIsGoneOrAFailedWrite) {
     SaveSelection gone{normaliseGameFolder((dir.path() / "missing").string()), "", 0};
-    EXPECT_EQ(fillCompendium(gone), CompendiumRefusal::CannotOpen);
+    EXPECT_EQ(fillCompendium(gone), CompendiumRefusal::NotChecked);
 
     SaveBuilder(2000, 0xAB).writeTo(fame);
     files::testing::ScopedFailure failure(files::testing::Op::Write, files::testing::kFirstValueWrite);
@@ -65,10 +66,38 @@ TEST_F(Compendium, ReportsAFolderThatIsGoneOrAFailedWrite) {
     EXPECT_EQ(readFileBytes(fame), SaveBuilder(2000, 0xAB).data());
 }
 
+// A failed check leaves GameFolder naming the folder that failed: a
+// compendium made there would be one the game never reads.
+TEST_F(Compendium, WritesNothingWhereNoSaveFolderStandsNow) {
+    ASSERT_TRUE(checked);
+    struct Case {
+        const char* where;
+        std::function<std::filesystem::path()> make;  // the game folder to use
+    };
+    const Case cases[] = {
+        {"a folder never checked", [&] {
+             std::filesystem::create_directory(dir.path() / "other");
+             return dir.path() / "other";
+         }},
+        {"the save folder itself", [&] { return dir.path() / "Save"; }},
+        {"a checked folder whose save folder has gone since", [&] {
+             std::filesystem::remove(dir.path() / "Save");
+             return dir.path();
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path folder = c.make();
+        const SaveSelection there{normaliseGameFolder(folder.string()), "", 0};
+        EXPECT_EQ(fillCompendium(there), CompendiumRefusal::NotChecked) << c.where;
+        EXPECT_FALSE(std::filesystem::exists(folder / "Fame.dat")) << c.where;
+    }
+    EXPECT_FALSE(std::filesystem::exists(fame));
+}
+
 TEST_F(Compendium, AFileItMadeIsRemovedWhenTheWriteFails) {
     files::testing::ScopedFailure failure(files::testing::Op::Write);
     EXPECT_EQ(fillCompendium(selection), CompendiumRefusal::CreatedFileRemoved);
-    EXPECT_EQ(entriesIn(dir.path()), 0u) << "the folder is as empty as before";
+    EXPECT_EQ(entriesIn(dir.path()), 1u) << "the folder holds its save folder alone, as before";
 }
 
 TEST_F(Compendium, WritesNoLinkFifoOrOtherSpecialFile) {

@@ -303,6 +303,7 @@ TEST(AttributeWritePlan, AnyValueOutOfItsRangeRefusesTheWholeWrite) {
         {[](AttributeEntries& e) { e.level = 256; }, "等级"},
         {[](AttributeEntries& e) { e.experience = "2147483648"; }, "经验值"},
         {[](AttributeEntries& e) { e.experience = "一万"; }, "经验值"},
+        {[](AttributeEntries& e) { e.experience = "-1"; }, "经验值"},  // no protagonist has less than none
         {[](AttributeEntries& e) { e.life = "32768"; }, "生命"},
         {[](AttributeEntries& e) { e.life = ""; }, "生命"},
         {[](AttributeEntries& e) { e.spirit = 40000; }, "灵力"},
@@ -324,7 +325,7 @@ TEST(AttributeWritePlan, AnyValueOutOfItsRangeRefusesTheWholeWrite) {
         EXPECT_TRUE(plan.writes.empty()) << c.field;
     }
     AttributeEntries edges = goodEntries();
-    edges.experience = " -2147483648 ";
+    edges.experience = " 2147483647 ";
     edges.life = "32767";
     edges.strength = "-32768";
     edges.level = 0;

@@ -171,7 +171,7 @@ TEST_F(NameChanger, AFailedWriteIsReportedAndTheWindowStays) {
         const auto shown = submit();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].icon, Dialogs::Icon::Error);
-        EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("写入存档文件失败！")));
+        EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("写入存档文件失败")));
     }
     ASSERT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible());

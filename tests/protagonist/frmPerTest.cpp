@@ -141,6 +141,17 @@ TEST_F(AttributeEditor, LoadingAsksFindsAndFills) {
               std::tuple(90, 9, 9, 60));
     EXPECT_EQ(w->UDLevel->value(), 17);
     EXPECT_TRUE(w->UDLevel->isEnabled());
+    // The sliders show their numbers beside them, at rest and as they move.
+    auto shown = [this](QSlider* slider) {
+        auto* label = w->findChild<QLabel*>(slider->objectName() + QStringLiteral("Value"));
+        return label && label->isVisible() && label->x() > slider->geometry().right() ? label->text() : QString();
+    };
+    EXPECT_EQ(shown(w->sliSpi), QStringLiteral("45"));
+    EXPECT_EQ(shown(w->sliThew), QStringLiteral("60"));
+    w->sliSpi->setFocus();
+    QTest::keyClick(w->sliSpi, Qt::Key_End);
+    EXPECT_EQ(shown(w->sliSpi), QStringLiteral("120"));
+    w->sliSpi->setValue(45);
     EXPECT_EQ(w->txtLevel->text(), QStringLiteral("17"));
     EXPECT_EQ(w->txtStr->text(), QStringLiteral("33"));
     EXPECT_EQ(w->txtRes->text(), QStringLiteral("44"));
@@ -180,7 +191,6 @@ TEST_F(AttributeEditor, OnlyAnExperienceBelow256BringsTheWarning) {
         {255, "255", {info(kWarning)}},
         {256, "256", {}},
         {0, "0", {info(kWarning)}},
-        {40000, "-1", {info(kWarning), error(kNotFound)}},
     };
     for (const Case& c : cases) {
         Stored v;
@@ -210,14 +220,15 @@ TEST_F(AttributeEditor, ARefusedAnswerNamesItsRangeAndStops) {
         QString shown;
     };
     const Case cases[] = {
-        {{"4e4"}, "经验值应为-2147483648至2147483647之间的整数！"},
-        {{"2147483648"}, "经验值应为-2147483648至2147483647之间的整数！"},
-        {{"18446744073709608405"}, "经验值应为-2147483648至2147483647之间的整数！"},  // 2^64 + 56789
-        {{"56789.4"}, "经验值应为-2147483648至2147483647之间的整数！"},
+        {{"4e4"}, "经验值应为0至2147483647之间的整数！"},
+        {{"2147483648"}, "经验值应为0至2147483647之间的整数！"},
+        {{"18446744073709608405"}, "经验值应为0至2147483647之间的整数！"},  // 2^64 + 56789
+        {{"56789.4"}, "经验值应为0至2147483647之间的整数！"},
+        {{"-1"}, "经验值应为0至2147483647之间的整数！"},  // the range a player can type
         {{"40000", "256"}, "等级数应为0至255之间的整数！"},
-        {{"40000", "17", "32768"}, "最大灵力值应为-32768至32767之间的整数！"},
-        {{"40000", "17", "120", "一百"}, "最大体力值应为-32768至32767之间的整数！"},
-        {{"40000", "17", "120", "90", " "}, "力量值应为-32768至32767之间的整数！"},
+        {{"40000", "17", "32768"}, "最大灵力值应为0至32767之间的整数！"},
+        {{"40000", "17", "120", "一百"}, "最大体力值应为0至32767之间的整数！"},
+        {{"40000", "17", "120", "90", " "}, "力量值应为0至32767之间的整数！"},
     };
     choose(heroSave());
     for (const Case& c : cases) {
@@ -408,7 +419,7 @@ TEST_F(AttributeEditor, AFailedWriteIsReportedAndTheWindowStays) {
         const auto shown = submit();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].icon, Dialogs::Icon::Error);
-        EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("写入存档文件失败！")));
+        EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("写入存档文件失败")));
     }
     ASSERT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible());

@@ -50,10 +50,10 @@ private:
 
 // What every editor says when its write is refused or fails.
 inline const QString kSaveChangedText = QStringLiteral(
-    "存档文件在本窗口打开之后已被改动（例如单击了“恢复”），没有作任何修改。请关闭本窗口后重新打开。");
+    "存档文件在本窗口打开后已被改动（例如单击了“恢复”），未做任何修改！请关闭本窗口后重新打开。");
 inline const QString kCannotOpenAtWriteText =
-    QStringLiteral("无法打开存档文件！没有作任何修改，请重新检查游戏目录并选择存档。");
-inline const QString kWriteFailedText = QStringLiteral("写入存档文件失败！存档保持修改之前的样子，没有作任何修改。");
+    QStringLiteral("无法打开存档文件，未做任何修改！请重新检查游戏目录并选择存档。");
+inline const QString kWriteFailedText = QStringLiteral("写入存档文件失败，未做任何修改！");
 
 // Messages as the main window's usual boxes show them.
 ShownMessage info(const QString& text);
