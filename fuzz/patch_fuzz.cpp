@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -78,7 +79,8 @@ struct Kept {
     bool stands = true;  // whether the check before the write passes
     // What the runs held, and where the bytes they were kept from ended inside one.
     std::vector<std::pair<std::int64_t, std::int64_t>> held;
-    std::int64_t end = std::numeric_limits<std::int64_t>::max();
+    // None while every run was held whole: the far end of the offsets is a place like any other.
+    std::optional<std::int64_t> end;
 };
 
 // Whether every byte the writes change was kept or lay past the end a run met.
@@ -87,7 +89,7 @@ FUZZ_REFERENCE bool covered(const Kept& kept, const std::vector<PlannedWrite>& w
         for (int i = 0; i < w.width; ++i) {
             if (w.offset > std::numeric_limits<std::int64_t>::max() - i) return false;
             const std::int64_t at = w.offset + i;
-            if (at >= kept.end) continue;
+            if (kept.end && at >= *kept.end) continue;
             if (std::none_of(kept.held.begin(), kept.held.end(), [at](auto& r) { return at >= r.first && at < r.second; }))
                 return false;
         }
@@ -118,7 +120,7 @@ void keepRun(const std::uint8_t* r, const std::vector<std::uint8_t>& file, Kept&
     // A run the bytes end inside keeps what they hold, and the save ended there.
     if (length >= 0 && offset >= base && offset <= base + held) {
         kept.held.emplace_back(offset, std::min(offset + length, base + held));
-        if (!whole) kept.end = std::min(kept.end, base + held);
+        if (!whole) kept.end = std::min(kept.end.value_or(base + held), base + held);
     }
     bool stands = whole;
     if (whole && length > 0) {
