@@ -1,11 +1,13 @@
 #include "app/SaveSlots.h"
 
 #include "savefile/Journal.h"
+#include "savefile/VirtualStore.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -95,19 +97,27 @@ std::string normaliseGameFolder(std::string_view typed) {
 bool checkGameFolder(SaveSelection& selection, std::string_view typed) {
     selection.GameFolder = normaliseGameFolder(typed);
     files::confineWritesBeneath(paths::gameFolder(selection));
+    const auto store = virtualstore::storeFor(paths::gameFolder(selection));
+    selection.StoreFolder = store ? files::utf8FromPath(*store) : std::string();
+    if (store) files::confineWritesBeneath(*store);
     return paths::saveFolder(selection).has_value();
 }
 
 std::vector<int> listSlots(const SaveSelection& selection) {
     std::vector<int> slots;
-    const auto folder = paths::saveFolder(selection);
-    if (!folder) return slots;
-    // One listing of the folder answers all 99 tests, whatever the names' letter case.
-    const auto present = files::foldedChildNames(*folder);
+    const auto folders = paths::saveFolders(selection);
+    // One listing of each folder answers all 99 tests, whatever the names' letter case.
+    std::vector<std::optional<std::set<std::string>>> present;
+    for (const files::Path& folder : folders) present.push_back(files::foldedChildNames(folder));
     for (int n = 0; n < kSlotCount; ++n) {
         const std::string name = slotFileName(n);
-        if (present ? present->contains(files::foldAsciiCase(name)) : files::exists(*folder / files::pathFromUtf8(name)))
-            slots.push_back(n);
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (present[i] ? present[i]->contains(files::foldAsciiCase(name))
+                           : files::exists(folders[i] / files::pathFromUtf8(name))) {
+                slots.push_back(n);
+                break;
+            }
+        }
     }
     return slots;
 }
@@ -116,8 +126,10 @@ std::string slotFileName(int slot) { return std::to_string(slot) + ".sav"; }
 
 std::vector<std::string> foldersLeadingOutside(const SaveSelection& selection) {
     const files::Path game = paths::gameFolder(selection);
-    auto outside = [&game](const std::optional<files::Path>& folder) {
-        return folder && files::exists(*folder) && !files::liesBeneath(*folder, game);
+    const files::Path work = paths::workFolder(selection);
+    auto outside = [&game, &work](const std::optional<files::Path>& folder) {
+        return folder && files::exists(*folder) && !files::liesBeneath(*folder, game) &&
+               !files::liesBeneath(*folder, work);
     };
     std::vector<std::string> found;
     if (const auto save = paths::saveFolder(selection); outside(save)) found.push_back(files::utf8FromPath(save->filename()));
@@ -143,15 +155,21 @@ std::string historyName(int slot, std::chrono::system_clock::time_point when, in
 }
 
 SlotChoice chooseSlot(SaveSelection& selection, int slot) {
+    SaveSelection chosen = selection;
+    chosen.SaveFileName = slotFileName(slot);
+    // A failed copy leaves the real save chosen; its writes are then refused in words.
+    (void)virtualstore::takeIntoStore(chosen);
     // Held through the copy, so the backup is never of a half-written save.
-    const SaveHold held = holdSave(paths::savePath({selection.GameFolder, slotFileName(slot), 0}), HoldFor::Copying);
+    const SaveHold held = holdSave(paths::savePath(chosen), HoldFor::Copying);
     const files::Path backups = paths::backupFolder(selection);
     const bool haveBackupFolder = files::exists(backups) || files::createFolder(backups);
 
     selection.SaveFileName = slotFileName(slot);
     const files::Path save = paths::savePath(selection);
-    // The length recorded and the bytes copied come from one opening, so they agree.
-    const auto source = files::File::openForReading(save);
+    // The length recorded and the bytes copied come from one opening, so they
+    // agree; an opening that lets no other program write while it copies.
+    bool heldElsewhere = false;
+    const auto source = files::File::openForCopying(save, &heldElsewhere);
     if (!source && !files::isRegularFile(save)) {
         selection.SaveLength = 0;
         return SlotChoice::SaveMissing;
@@ -161,7 +179,7 @@ SlotChoice chooseSlot(SaveSelection& selection, int slot) {
     selection.SaveLength = static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
 
     const files::Path backup = paths::backupPath(selection);
-    if (held.refused()) return SlotChoice::Busy;
+    if (held.refused() || heldElsewhere) return SlotChoice::Busy;
     if (source && haveBackupFolder) {
         const Kept kept = keepInHistory(selection, slot, *source, backup);
         // Without its history copy the old backup would be lost; the save it
@@ -186,7 +204,13 @@ RestoreResult restoreSlot(const SaveSelection& selection) {
     SaveHold held = holdSave(save, HoldFor::Replacing);
     if (held.recovery == Recovery::Busy) return RestoreResult::Busy;
     held.releaseBeforeReplacing();
-    if (!files::replaceWithCopy(backup, save)) return RestoreResult::Failed;
+    if (!files::replaceWithCopy(backup, save)) {
+        switch (files::writeRefusal(save)) {
+            case files::Refusal::HeldOpen: return RestoreResult::HeldOpen;
+            case files::Refusal::Denied: return RestoreResult::Denied;
+            default: return RestoreResult::Failed;
+        }
+    }
     // A journal that no longer fitted the save fits the backup even less.
     if (files::exists(journalPathFor(save))) (void)removeJournal(journalPathFor(save));
     return RestoreResult::Restored;

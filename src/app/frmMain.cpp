@@ -53,6 +53,9 @@ Report moneyReport(MoneyResult result) {
         case MoneyResult::Recovered: return kit::patchReport(PatchResult::Recovered);
         case MoneyResult::JournalKept: return kit::patchReport(PatchResult::JournalKept);
         case MoneyResult::RollbackFailed: return kit::patchReport(PatchResult::RollbackFailed);
+        case MoneyResult::HeldOpen: return kit::patchReport(PatchResult::HeldOpen);
+        case MoneyResult::ReadOnly: return kit::patchReport(PatchResult::ReadOnly);
+        case MoneyResult::Denied: return kit::patchReport(PatchResult::Denied);
     }
     return {};
 }
@@ -203,6 +206,10 @@ void frmMain::cmdTest_Click() {
         return;
     }
     tell({QStringLiteral("路径正确！"), Icon::Information});
+    if (const std::string& store = session_->selection.StoreFolder; !store.empty())
+        tell({QStringLiteral("Windows把游戏写入的存档另存在“%1”目录中，游戏读取的是那里的存档。"
+                             "修改器也将在那里修改、备份和恢复存档。").arg(kit::fromUtf8(store)),
+              Icon::Information});
     if (const auto outside = foldersLeadingOutside(session_->selection); !outside.empty()) {
         QStringList names;
         for (const std::string& name : outside) names << kit::fromUtf8(name);
@@ -244,6 +251,14 @@ void frmMain::cmdRecover_Click() {
         case RestoreResult::Restored: tell({QStringLiteral("恢复成功！"), Icon::Information}); break;
         case RestoreResult::Failed: tell({QStringLiteral("未能成功恢复！"), Icon::Error}); break;
         case RestoreResult::Busy: tell(kit::patchReport(PatchResult::Busy)); break;
+        case RestoreResult::HeldOpen:
+            tell({QStringLiteral("未能成功恢复！存档正被另一个程序（可能是游戏）打开，存档保持原样。请先退出游戏再试一次。"),
+                  Icon::Error});
+            break;
+        case RestoreResult::Denied:
+            tell({QStringLiteral("未能成功恢复！不能在存档所在的目录中写入，存档保持原样。"
+                                 "请把游戏目录移出“Program Files”，或以管理员身份运行本修改器。"), Icon::Error});
+            break;
     }
 }
 

@@ -65,6 +65,9 @@ NameResult changeSpecialName(SaveFile& save, std::int32_t saveLength, int protag
         case PatchResult::Recovered: return NameResult::Recovered;
         case PatchResult::JournalKept: return NameResult::JournalKept;
         case PatchResult::RollbackFailed: return NameResult::RollbackFailed;
+        case PatchResult::HeldOpen: return NameResult::HeldOpen;
+        case PatchResult::ReadOnly: return NameResult::ReadOnly;
+        case PatchResult::Denied: return NameResult::Denied;
     }
     return NameResult::WriteFailed;
 }
@@ -83,7 +86,14 @@ NameResult changeSpecialName(const files::Path& save, const LoadedBytes& loaded,
                              int protagonist, int nameIndex) {
     if (!validProtagonist(protagonist)) return NameResult::NoProtagonist;
     auto file = SaveFile::open(save);
-    if (!file) return NameResult::CannotOpen;
+    if (!file) {
+        switch (openRefusal(save)) {
+            case PatchResult::HeldOpen: return NameResult::HeldOpen;
+            case PatchResult::ReadOnly: return NameResult::ReadOnly;
+            case PatchResult::Denied: return NameResult::Denied;
+            default: return NameResult::CannotOpen;
+        }
+    }
     if (!loaded.standIn(*file)) return NameResult::Changed;
     // Confirmed again under the writers' lock, where it counts.
     return changeSpecialName(*file, saveLength, protagonist, nameIndex, loaded);

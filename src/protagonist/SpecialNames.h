@@ -80,6 +80,9 @@ enum class NameResult {
     Recovered,
     JournalKept,
     RollbackFailed,
+    HeldOpen,
+    ReadOnly,
+    Denied,
 };
 
 // What the whole change would write into `save` as it stands: the writes when

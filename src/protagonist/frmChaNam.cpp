@@ -36,6 +36,9 @@ Report nameReport(NameResult result) {
         case NameResult::Recovered: return kit::patchReport(PatchResult::Recovered);
         case NameResult::JournalKept: return kit::patchReport(PatchResult::JournalKept);
         case NameResult::RollbackFailed: return kit::patchReport(PatchResult::RollbackFailed);
+        case NameResult::HeldOpen: return kit::patchReport(PatchResult::HeldOpen);
+        case NameResult::ReadOnly: return kit::patchReport(PatchResult::ReadOnly);
+        case NameResult::Denied: return kit::patchReport(PatchResult::Denied);
     }
     return {};
 }

@@ -33,6 +33,9 @@ CompendiumResult outcome(PatchResult result) {
     switch (result) {
         case PatchResult::Written: return CompendiumResult::Filled;
         case PatchResult::CannotOpen:
+        case PatchResult::HeldOpen:
+        case PatchResult::ReadOnly:
+        case PatchResult::Denied:
         case PatchResult::Changed:
         case PatchResult::PlaceGone: return CompendiumResult::CannotOpen;
         case PatchResult::WriteFailed: return CompendiumResult::WriteFailed;

@@ -6,6 +6,7 @@
 // process there, as a crash or a power cut would. The program never sets one, so none of this does anything there; the
 // tests' side lives in tests/support/FileFaults.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,7 @@ enum class FileOp {
     Sync,    // flushing a file or a folder to disk
     Remove,
     Lock,    // taking a save for one writer; a failure stands for another copy holding it
+    Share,   // an opening for writing or copying; a failure stands for another program holding the file
 };
 
 class FileHook {
@@ -33,6 +35,8 @@ public:
     // The name (in the same folder) to try first for the next new file beside
     // a replaced one; nullopt for a fresh one.
     [[nodiscard]] virtual std::optional<std::string> temporaryName() = 0;
+    // The local application data folder to use instead of the system's.
+    [[nodiscard]] virtual std::optional<std::filesystem::path> localAppData() { return std::nullopt; }
 
 protected:
     ~FileHook() = default;

@@ -99,6 +99,8 @@ bool staysInGameFolder(const Path& target) { return staysInGameFolder(target, ga
 Opened openExistingRegular(const Path& path, Access access) {
     if (fail(Op::Open)) return {};
     if (access == Access::Read) return openRegular(path, access);
+    if (fail(Op::Share)) return {-1, 0, Why::Busy};
+    if (access == Access::ReadAlone) return openRegular(path, access);
     const auto folders = gameFoldersOver(path);
     const Opened opened = openRegular(path, access);
     if (opened.why != Why::Opened || folders.empty()) return opened;
@@ -108,9 +110,18 @@ Opened openExistingRegular(const Path& path, Access access) {
     return {};
 }
 
+// A new file is checked where it came to lie, as an opened one is: a folder
+// turned into a link between the check and the creation leads nothing out.
 Opened createExclusively(const Path& path) {
-    if (fail(Op::Open) || fail(Op::Create) || !staysInGameFolder(path)) return {};
-    return createNew(path);
+    if (fail(Op::Open) || fail(Op::Create)) return {};
+    const auto folders = gameFoldersOver(path);
+    if (!staysInGameFolder(path, folders)) return {};
+    const Opened made = createNew(path);
+    if (made.why != Why::Opened || folders.empty()) return made;
+    const auto real = handlePath(made.handle);
+    if (!real || allHold(folders, *real)) return made;
+    discardCreated(made.handle);
+    return {};
 }
 
 bool readExactly(int fd, std::int64_t offset, std::uint8_t* to, std::int64_t length) {
@@ -217,7 +228,7 @@ std::optional<std::string> utf8Name(const Path& name) {
 std::optional<std::vector<std::string>> entryNames(const Path& dir) {
     if (fail(Op::List)) return std::nullopt;
     std::error_code ec;
-    std::filesystem::directory_iterator it(dir, ec);
+    std::filesystem::directory_iterator it(longForm(dir), ec);
     if (ec) return std::nullopt;
     std::vector<std::string> names;
     for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
@@ -241,43 +252,43 @@ std::string utf8FromPath(const Path& path) {
 
 bool exists(const Path& path) {
     std::error_code ec;
-    return std::filesystem::exists(path, ec);
+    return std::filesystem::exists(longForm(path), ec);
 }
 
 bool entryExists(const Path& path) {
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    return std::filesystem::exists(std::filesystem::symlink_status(longForm(path), ec));
 }
 
 bool isRegularFile(const Path& path) {
     std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular;
+    return std::filesystem::symlink_status(longForm(path), ec).type() == std::filesystem::file_type::regular;
 }
 
 std::optional<std::int64_t> fileSize(const Path& path) {
     if (!isRegularFile(path)) return std::nullopt;
     std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
+    const auto size = std::filesystem::file_size(longForm(path), ec);
     if (ec) return std::nullopt;
     return static_cast<std::int64_t>(size);
 }
 
 bool isFolder(const Path& path) {
     std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
+    return std::filesystem::is_directory(longForm(path), ec);
 }
 
 bool createFolder(const Path& path) {
     if (fail(Op::CreateFolder) || !staysInGameFolder(path)) return false;
     std::error_code ec;
-    std::filesystem::create_directory(path, ec);
-    return std::filesystem::is_directory(path, ec);
+    std::filesystem::create_directory(longForm(path), ec);
+    return std::filesystem::is_directory(longForm(path), ec);
 }
 
 bool removeFile(const Path& path) {
     if (fail(Op::Remove) || !staysInGameFolder(path)) return false;
     std::error_code ec;
-    return std::filesystem::remove(path, ec);
+    return std::filesystem::remove(longForm(path), ec);
 }
 
 Move moveToNewName(const Path& from, const Path& to) {
@@ -432,6 +443,48 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() {
     if (handle_ >= 0) closeHandle(handle_);
+}
+
+std::optional<File> File::openForCopying(const Path& path, bool* held) {
+    // The game writes a save in well under a second.
+    constexpr auto kPatience = std::chrono::milliseconds(1500);
+    constexpr auto kPoll = std::chrono::milliseconds(50);
+    if (held) *held = false;
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        const Opened opened = openExistingRegular(path, Access::ReadAlone);
+        if (opened.handle >= 0) return File(opened.handle, opened.size, false);
+        if (opened.why != Why::Busy) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    if (held) *held = true;
+    return std::nullopt;
+}
+
+Refusal writeRefusal(const Path& path) {
+    const Opened opened = openExistingRegular(path, Access::ReadWrite);
+    if (opened.handle >= 0) {
+        closeHandle(opened.handle);
+        return Refusal::None;
+    }
+    switch (opened.why) {
+        case Why::Missing: return Refusal::Missing;
+        case Why::Busy: return Refusal::HeldOpen;
+        case Why::ReadOnly: return Refusal::ReadOnly;
+        case Why::Denied: return Refusal::Denied;
+        case Why::Opened:
+        case Why::Taken:
+        case Why::Refused: break;
+    }
+    return Refusal::Other;
+}
+
+std::optional<Path> localAppData() {
+    if (FileHook* hook = g_hook.load(std::memory_order_acquire)) {
+        if (auto planted = hook->localAppData()) return planted;
+    }
+    return platform::localAppData();
 }
 
 std::optional<File> File::createNew(const Path& path) {

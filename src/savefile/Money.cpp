@@ -25,6 +25,9 @@ MoneyResult moneyOutcome(PatchResult result) {
         case PatchResult::Recovered: return MoneyResult::Recovered;
         case PatchResult::JournalKept: return MoneyResult::JournalKept;
         case PatchResult::RollbackFailed: return MoneyResult::RollbackFailed;
+        case PatchResult::HeldOpen: return MoneyResult::HeldOpen;
+        case PatchResult::ReadOnly: return MoneyResult::ReadOnly;
+        case PatchResult::Denied: return MoneyResult::Denied;
     }
     return MoneyResult::WriteFailed;
 }
@@ -69,8 +72,9 @@ MoneyResult ChangeMoney(SaveFile& save, std::int64_t o, std::string_view amountT
 }
 
 MoneyResult runMoneyCommand(const SaveSelection& selection, std::string_view amountText) {
-    auto save = SaveFile::open(paths::savePath(selection));
-    if (!save) return MoneyResult::CannotOpen;
+    const files::Path path = paths::savePath(selection);
+    auto save = SaveFile::open(path);
+    if (!save) return moneyOutcome(openRefusal(path));
     const ScanResult block = forwardScan(*save, selection.SaveLength, kMoneyScan, kMoneyBlock);
     switch (block.status) {
         case ScanStatus::NothingToScan: return MoneyResult::NothingToScan;

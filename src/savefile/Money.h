@@ -35,6 +35,9 @@ enum class MoneyResult {
     Recovered,
     JournalKept,
     RollbackFailed,
+    HeldOpen,
+    ReadOnly,
+    Denied,
 };
 
 // Reads the current money's range at money block `o` and writes `amountText`,

@@ -33,7 +33,16 @@ enum class PatchResult {
     Recovered,       // an edit left unfinished earlier was undone; this one wrote nothing
     JournalKept,     // an unfinished edit's journal no longer fits the save: nothing written
     RollbackFailed,  // a write failed and the old bytes could not all be put back; the journal stays
+    // The save could not be opened for writing, for a reason the player can
+    // act on (files::Refusal); nothing was written.
+    HeldOpen,        // another program (the game) has it open
+    ReadOnly,        // it is marked read-only
+    Denied,          // the player may not write in its folder
 };
+
+// Why the save at `path` cannot be opened for writing: one of the three
+// above, or CannotOpen.
+[[nodiscard]] PatchResult openRefusal(const files::Path& path);
 
 struct PlannedWrite {
     std::int64_t offset;

@@ -24,7 +24,9 @@ void EditorWindow::addButtons(const QString& submitCaption, const QRect& submit,
 
 const SaveFile* EditorWindow::openChosenSave() {
     savePath_ = paths::savePath(session_->selection);
-    save_ = SaveFile::open(savePath_);
+    // Read-only: a window may stay open while the game runs, and the game
+    // must be able to open its save then.
+    save_ = SaveFile::openForReading(savePath_);
     if (!save_) {
         tell(kit::cannotOpenSave());
         return nullptr;
@@ -83,6 +85,13 @@ Report patchReport(PatchResult result) {
         case PatchResult::RollbackFailed:
             return {QStringLiteral("写入存档文件失败，已写入的部分也未能改回！请先不要用游戏打开该存档，"
                                    "重新检查游戏目录时本程序会再把它恢复为修改之前的样子。"), Dialogs::Icon::Error};
+        case PatchResult::HeldOpen:
+            return {QStringLiteral("存档正被另一个程序（可能是游戏）打开！未做任何修改。请先退出游戏再试一次。")};
+        case PatchResult::ReadOnly:
+            return {QStringLiteral("存档文件是只读的！未做任何修改。请在文件属性中取消“只读”后再试一次。")};
+        case PatchResult::Denied:
+            return {QStringLiteral("不能在存档所在的目录中写入！未做任何修改。"
+                                   "请把游戏目录移出“Program Files”，或以管理员身份运行本修改器。")};
     }
     return {};
 }
