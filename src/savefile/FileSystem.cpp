@@ -28,8 +28,9 @@ bool fail(Op op) {
 
 // An absolute path without ".", ".." or a trailing separator, for comparing parts.
 Path plain(const Path& path) {
+    // absolute() asks the system, which on Windows takes no long path.
     std::error_code ec;
-    Path p = std::filesystem::absolute(path, ec);
+    Path p = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
     if (ec) p = path;
     p = p.lexically_normal();
     if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
@@ -227,15 +228,13 @@ std::optional<std::string> utf8Name(const Path& name) {
 // halfway (the folder removed, a disk error) is no listing, not a shorter one.
 std::optional<std::vector<std::string>> entryNames(const Path& dir) {
     if (fail(Op::List)) return std::nullopt;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(longForm(dir), ec);
-    if (ec) return std::nullopt;
+    const auto listed = listFolder(dir);
+    if (!listed) return std::nullopt;
     std::vector<std::string> names;
-    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    for (const Path& entry : *listed) {
         if (fail(Op::List)) return std::nullopt;
-        if (auto name = utf8Name(it->path().filename())) names.push_back(std::move(*name));
+        if (auto name = utf8Name(entry)) names.push_back(std::move(*name));
     }
-    if (ec) return std::nullopt;
     return names;
 }
 

@@ -61,6 +61,9 @@ bool samePart(const Path& a, const Path& b);
 // Whether renameOver succeeds onto a file some handle holds open.
 bool renamesOverOpenFiles();
 bool syncFolder(const Path& folder);
+// The names of the entries of `dir` ("." and ".." left out); nullopt when
+// it cannot be listed whole.
+std::optional<std::vector<Path>> listFolder(const Path& dir);
 // The user's local application data folder, where the system has one.
 std::optional<Path> localAppData();
 // An advisory lock, exclusive or shared, or false at once when another handle

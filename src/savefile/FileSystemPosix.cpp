@@ -181,6 +181,17 @@ bool syncFolder(const Path& folder) {
     return synced;
 }
 
+std::optional<std::vector<Path>> listFolder(const Path& dir) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) return std::nullopt;
+    std::vector<Path> names;
+    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename());
+    if (ec) return std::nullopt;
+    return names;
+}
+
 // Only Windows keeps per-user copies of what programs wrote in protected folders.
 std::optional<Path> localAppData() { return std::nullopt; }
 

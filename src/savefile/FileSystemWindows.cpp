@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <aclapi.h>
 #include <objbase.h>
 #include <shlobj.h>
 
@@ -17,6 +18,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "savefile/FileSystemPlatform.h"
 
@@ -149,8 +152,9 @@ Opened openNative(const Path& path, Access access, DWORD disposition) {
 Path longForm(const Path& path) {
     const std::wstring& given = path.native();
     if (given.starts_with(L"\\\\?\\") || given.starts_with(L"\\\\.\\")) return path;
+    // GetFullPathNameW, behind absolute(), takes no long path itself.
     std::error_code ec;
-    Path full = std::filesystem::absolute(path, ec);
+    const Path full = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
     if (ec) return path;
     std::wstring text = full.lexically_normal().native();
     std::replace(text.begin(), text.end(), L'/', L'\\');
@@ -215,58 +219,56 @@ bool syncHandle(int fd) { return FlushFileBuffers(handleOf(fd)) != 0; }
 
 bool closeHandle(int fd) { return _close(fd) == 0; }
 
-// ReplaceFileW carries the replaced file's attributes and security over.
+// renameOver carries the replaced file's attributes and access list over.
 bool adoptAttributes(int, const Path&, int) { return true; }
 
 namespace {
 
-// What MoveFileExW gives when nothing stands at `to` yet.
-bool moveOver(const std::wstring& from, const std::wstring& to) {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
+// The attributes SetFileAttributesW may give; the read-only one goes on
+// after the rename, which a read-only target refuses.
+constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// ReplaceFileW keeps the replaced file's attributes and ACLs, which a rename
-// would drop. It must delete the old file, which its read-only attribute
-// forbids: that attribute is lifted for the call and put back on what then
-// stands at the name. Without a backup name, failing to move the new file
-// leaves it under its own name, and the old one may be gone: moved then.
-bool replaceOnce(const std::wstring& from, const std::wstring& to, DWORD& error) {
-    const DWORD attributes = GetFileAttributesW(to.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (moveOver(from, to)) return true;
-        error = GetLastError();
-        return false;
+// What a rename drops of the file it replaces: its attributes, and an access
+// list set on the file itself (an inherited one the new file inherits too).
+// A list the system will not set stays as the folder gives it.
+void carryOver(const std::wstring& from, const std::wstring& to, DWORD attributes) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(to.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) == ERROR_SUCCESS) {
+        SetNamedSecurityInfoW(const_cast<LPWSTR>(from.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, dacl, nullptr);
+        LocalFree(descriptor);
     }
-    const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
-    if (readOnly && !SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-        error = GetLastError();
-        return false;
-    }
-    bool replaced = ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                                 REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr);
-    error = replaced ? ERROR_SUCCESS : GetLastError();
-    if (!replaced && (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)) {
-        replaced = moveOver(from, to);
-        if (!replaced) error = GetLastError();
-    }
-    if (readOnly) SetFileAttributesW(to.c_str(), GetFileAttributesW(to.c_str()) | FILE_ATTRIBUTE_READONLY);
-    return replaced;
+    if (attributes & kCarried) SetFileAttributesW(from.c_str(), attributes & kCarried);
 }
 
 }  // namespace
 
-// While another run replaces the same file, Windows refuses a second
-// replacement for a moment (the old file still pending deletion); a few
-// short retries let both succeed. A read-only target no longer gets here.
+// MoveFileExW renames in one step, where ReplaceFileW (under Wine, at least)
+// moves the old file aside first and, with two runs at once, fails and
+// leaves it there. While another run replaces the same file, Windows
+// refuses a second replacement for a moment (the old file still pending
+// deletion); a few short retries let both succeed.
 bool renameOver(const Path& from, const Path& to) {
     const std::wstring source = wide(from), target = wide(to);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool replacing = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (replacing) carryOver(source, target, attributes);
+    const bool readOnly = replacing && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (readOnly && !SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
     constexpr DWORD kTries = 20;
+    bool moved = false;
     for (DWORD i = 1;; ++i) {
-        DWORD error = ERROR_SUCCESS;
-        if (replaceOnce(source, target, error)) return true;
-        if (i == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) return false;
+        moved = MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        const DWORD error = moved ? ERROR_SUCCESS : GetLastError();
+        if (moved || i == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) break;
         Sleep(i);
     }
+    // On the new file, or back on the old one.
+    if (readOnly) SetFileAttributesW(target.c_str(), GetFileAttributesW(target.c_str()) | FILE_ATTRIBUTE_READONLY);
+    return moved;
 }
 
 // Without MOVEFILE_REPLACE_EXISTING a name already taken is refused.
@@ -323,6 +325,29 @@ bool renamesOverOpenFiles() { return false; }
 // The documentation promises no more for a folder: it cannot be flushed the
 // way a file is, and MOVEFILE_WRITE_THROUGH only waits for the move itself.
 bool syncFolder(const Path&) { return true; }
+
+// FindFirstFileExW takes the long form; MinGW's directory iterator, past
+// MAX_PATH, listed another folder.
+std::optional<std::vector<Path>> listFolder(const Path& dir) {
+    WIN32_FIND_DATAW found;
+    std::wstring pattern = wide(dir);
+    if (!pattern.ends_with(L'\\')) pattern += L'\\';
+    pattern += L'*';
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    std::vector<Path> names;
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+        return std::nullopt;
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.emplace_back(std::wstring(name));
+    } while (FindNextFileW(search, &found));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) return std::nullopt;
+    return names;
+}
 
 namespace {
 

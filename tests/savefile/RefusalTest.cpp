@@ -59,6 +59,11 @@ TEST(Refusal, EachCauseIsToldApart) {
         const fs::path save = folder / "3.sav";
         SaveBuilder(100).writeTo(save);
         c.make(save);
+        // Wine run by root writes a read-only file all the same.
+        if (!kPosix && c.refusal == Refusal::ReadOnly && SaveFile::open(save)) {
+            fs::permissions(save, fs::perms::owner_write, fs::perm_options::add);
+            continue;
+        }
         {
             ScopedUnprivileged player(dir.path());
             EXPECT_EQ(files::writeRefusal(save), c.refusal);
@@ -118,6 +123,7 @@ TEST(HeldHandle, TheBackupWaitsForAWriterThenSaysTheSaveIsBusy) {
     TempDir dir;
     GameFolderBuilder game(dir.path());
     game.slot(3, SaveBuilder(100, 0x33));
+    fs::create_directory(game.backupPath(3).parent_path());
     writeFileBytes(game.backupPath(3), SaveBuilder(100, 0x44).data());
     SaveSelection selection;
     ASSERT_TRUE(checkGameFolder(selection, dir.typed()));
@@ -172,7 +178,9 @@ TEST(File, ReadsFromTwoThreadsAtOnceEachAtItsOffset) {
 }
 
 // Every path, in the system's calls and in the standard library's, takes a
-// game folder deeper than Windows' old limit of 260 characters.
+// game folder deeper than Windows' old limit of 260 characters. Wine cannot
+// name the file of a handle that deep (GetFinalPathNameByHandleW fails), so
+// there the writes, which must be shown to stay in the game folder, are refused.
 TEST(LongPaths, AGameFolderDeeperThanTheOldLimitWorksThroughout) {
     TempDir dir;
     fs::path folder = dir.path();
@@ -190,8 +198,14 @@ TEST(LongPaths, AGameFolderDeeperThanTheOldLimitWorksThroughout) {
 
     SaveSelection selection;
     ASSERT_TRUE(checkGameFolder(selection, files::utf8FromPath(folder)));
-    EXPECT_TRUE(foldersLeadingOutside(selection).empty());
     EXPECT_EQ(listSlots(selection), std::vector<int>{3});
+    const bool named = files::liesBeneath(folder / "Save", folder);
+    if (!named) {
+        EXPECT_NE(chooseSlot(selection, 3), SlotChoice::BackedUp);
+        EXPECT_EQ(selection.SaveLength, 62000);
+        GTEST_SKIP() << "this system cannot name a handle's file this deep: the writes are refused";
+    }
+    EXPECT_TRUE(foldersLeadingOutside(selection).empty());
     ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
     EXPECT_EQ(selection.SaveLength, 62000);
     ASSERT_EQ(runMoneyCommand(selection, "999"), MoneyResult::Written);
