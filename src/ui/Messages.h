@@ -34,6 +34,8 @@ using kit::Report;
 // The folder check, the slot choice and restore.
 [[nodiscard]] Report folderMissing();
 [[nodiscard]] Report folderFound();
+// Windows keeps the game's saves in the player's VirtualStore `folder`.
+[[nodiscard]] Report savesInVirtualStore(const QString& folder);
 [[nodiscard]] Report foldersLeadOutside(const QStringList& names);
 [[nodiscard]] Report saveMissing();
 [[nodiscard]] Report backupFailed();
@@ -42,6 +44,8 @@ using kit::Report;
 [[nodiscard]] Report noBackup();
 [[nodiscard]] Report restored();
 [[nodiscard]] Report restoreFailed();
+[[nodiscard]] Report restoreHeldOpen();
+[[nodiscard]] Report restoreDenied();
 
 // The menu 备份 → 打开备份目录.
 [[nodiscard]] Report checkFolderFirst();
