@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t saveLength = fileSize + static_cast<std::int16_t>(h[0] | h[1] << 8) % 6000;
 
     KnownValues known;
-    known.experience = static_cast<std::int32_t>(fuzzimage::le(h + 5, 4));
+    // The prompt takes no negative experience, so no record found holds one.
+    known.experience = static_cast<std::int32_t>(fuzzimage::le(h + 5, 4) & 0x7fffffffu);
     known.level = h[9];
     known.maxSpirit = static_cast<std::int16_t>(h[10] | h[11] << 8);
     known.maxStamina = static_cast<std::int16_t>(h[12] | h[13] << 8);

@@ -241,6 +241,8 @@ void frmMain::cmdTest_Click() {
         return;
     }
     tell(msg::folderFound());
+    if (const std::string& store = session_->selection.StoreFolder; !store.empty())
+        tell(msg::savesInVirtualStore(kit::fromUtf8(store)));
     if (const auto outside = foldersLeadingOutside(session_->selection); !outside.empty()) {
         QStringList names;
         for (const std::string& name : outside) names << kit::fromUtf8(name);
@@ -302,6 +304,8 @@ void frmMain::cmdRecover_Click() {
         case RestoreResult::Restored: tell(msg::restored()); break;
         case RestoreResult::Failed: tell(msg::restoreFailed()); break;
         case RestoreResult::Busy: tell(msg::patch(PatchResult::Busy)); break;
+        case RestoreResult::HeldOpen: tell(msg::restoreHeldOpen()); break;
+        case RestoreResult::Denied: tell(msg::restoreDenied()); break;
     }
 }
 

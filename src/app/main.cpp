@@ -12,9 +12,40 @@
 #include "ui/WindowKit.h"
 #include "app/frmMain.h"
 
-int main(int argc, char* argv[]) {
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+namespace {
+
+// On Windows argv comes through the 8-bit code page, which cannot hold every
+// folder's name (and which Windows before 10 1903 keeps even with the
+// manifest's UTF-8): the wide command line is the one the system gives whole.
+QStringList programArguments(int argc, char* argv[]) {
     QStringList arguments;
+#ifdef _WIN32
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) arguments << QString::fromWCharArray(wide[i]);
+        LocalFree(wide);
+        return arguments;
+    }
+#endif
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const QStringList arguments = programArguments(argc, argv);
     const CommandLine command = parseCommandLine(arguments);
     if (command.action != CommandLine::Action::Run) return answerCommandLine(command);
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");

@@ -1,6 +1,7 @@
 #include "backup/SlotBackup.h"
 
 #include "savefile/Journal.h"
+#include "savefile/VirtualStore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -188,15 +189,21 @@ std::optional<files::Path> copyIntoHistory(const SaveSelection& selection, const
 }
 
 SlotChoice chooseSlot(SaveSelection& selection, int slot, std::chrono::system_clock::time_point now) {
+    SaveSelection chosen = selection;
+    chosen.SaveFileName = slotFileName(slot);
+    // A failed copy leaves the real save chosen; its writes are then refused in words.
+    (void)virtualstore::takeIntoStore(chosen);
     // Held through the copy, so the backup is never of a half-written save.
-    const SaveHold held = holdSave(paths::savePath({selection.GameFolder, slotFileName(slot), 0}), HoldFor::Copying);
+    const SaveHold held = holdSave(paths::savePath(chosen), HoldFor::Copying);
     const files::Path backups = paths::backupFolder(selection);
     const bool haveBackupFolder = files::exists(backups) || files::createFolder(backups);
 
     selection.SaveFileName = slotFileName(slot);
     const files::Path save = paths::savePath(selection);
-    // The length recorded and the bytes copied come from one opening, so they agree.
-    const auto source = files::File::openForReading(save);
+    // The length recorded and the bytes copied come from one opening, so they
+    // agree; an opening that lets no other program write while it copies.
+    bool heldElsewhere = false;
+    const auto source = files::File::openForCopying(save, &heldElsewhere);
     if (!source && !files::isRegularFile(save)) {
         selection.SaveLength = 0;
         return SlotChoice::SaveMissing;
@@ -206,7 +213,7 @@ SlotChoice chooseSlot(SaveSelection& selection, int slot, std::chrono::system_cl
     selection.SaveLength = static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
 
     const files::Path backup = paths::backupPath(selection);
-    if (held.refused()) return SlotChoice::Busy;
+    if (held.refused() || heldElsewhere) return SlotChoice::Busy;
     if (source && haveBackupFolder) {
         const Kept kept = keepInHistory(selection, slot, *source, backup, now);
         // Without its history copy the old backup would be lost; the save it
@@ -231,7 +238,13 @@ RestoreResult restoreSlot(const SaveSelection& selection) {
     SaveHold held = holdSave(save, HoldFor::Replacing);
     if (held.recovery == Recovery::Busy) return RestoreResult::Busy;
     held.releaseBeforeReplacing();
-    if (!files::replaceWithCopy(backup, save)) return RestoreResult::Failed;
+    if (!files::replaceWithCopy(backup, save)) {
+        switch (files::writeRefusal(save)) {
+            case files::Refusal::HeldOpen: return RestoreResult::HeldOpen;
+            case files::Refusal::Denied: return RestoreResult::Denied;
+            default: return RestoreResult::Failed;
+        }
+    }
     // A journal that no longer fitted the save fits the backup even less.
     if (files::exists(journalPathFor(save))) (void)removeJournal(journalPathFor(save));
     return RestoreResult::Restored;

@@ -69,7 +69,9 @@ enum class SlotChoice {
 [[nodiscard]] SlotChoice chooseSlot(SaveSelection& selection, int slot,
                                     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
-enum class RestoreResult { Restored, NoBackup, Failed, Busy };
+// HeldOpen and Denied: failed, as the save is held open by another program
+// (the game) or lies where the player may not write.
+enum class RestoreResult { Restored, NoBackup, Failed, Busy, HeldOpen, Denied };
 
 // Puts the chosen slot's backup back over its save. On failure the save is as
 // it was before. Busy: another copy is writing the save, nothing was done.

@@ -62,8 +62,13 @@ MoneyOutcome ChangeMoney(SaveFile& save, const MoneyBlock& block, std::optional<
 MoneyOutcome runMoneyCommand(const SaveSelection& selection, std::string_view amountText) {
     // Read before the file work; whether it is told depends on what the scan finds.
     const auto amount = readWholeNumber(amountText, 0, std::numeric_limits<std::int32_t>::max(), Fraction::Round);
-    auto save = SaveFile::open(paths::savePath(selection));
-    if (!save) return MoneyRefusal::CannotOpen;
+    const files::Path path = paths::savePath(selection);
+    auto save = SaveFile::open(path);
+    if (!save) {
+        const PatchResult why = openRefusal(path);
+        if (why != PatchResult::CannotOpen) return why;
+        return MoneyRefusal::CannotOpen;
+    }
     std::optional<MoneyBlock> block;
     {
         WindowReader reader(*save);

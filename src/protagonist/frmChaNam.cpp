@@ -71,7 +71,7 @@ void frmChaNam::cmdSubmit_Click() {
     }
     auto save = SaveFile::open(savePath());
     if (!save) {
-        finish(PatchResult::CannotOpen);
+        finish(openRefusal(savePath()));
         return;
     }
     const NameBlock block = nameBlockForNow(*save, atLoad_, session_->selection.SaveLength);

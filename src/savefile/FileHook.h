@@ -27,6 +27,7 @@ enum class FileOp {
     Sync,    // flushing a file or a folder to disk
     Remove,
     Lock,    // taking a save for one writer; a failure stands for another copy holding it
+    Share,   // an opening for writing or copying; a failure stands for another program holding the file
 };
 
 // A change the file layer has just made, told to the hook so that a test can
@@ -50,6 +51,8 @@ public:
     // The name (in the same folder) to try first for the next new file beside
     // a replaced one; nullopt for a fresh one.
     [[nodiscard]] virtual std::optional<std::string> temporaryName() = 0;
+    // The local application data folder to use instead of the system's.
+    [[nodiscard]] virtual std::optional<std::filesystem::path> localAppData() { return std::nullopt; }
 
 protected:
     ~FileHook() = default;

@@ -43,8 +43,9 @@ void tell(FileOp op, int handle, const Path& path = {}, const Path& to = {}, std
 
 // An absolute path without ".", ".." or a trailing separator, for comparing parts.
 Path plain(const Path& path) {
+    // absolute() asks the system, which on Windows takes no long path.
     std::error_code ec;
-    Path p = std::filesystem::absolute(path, ec);
+    Path p = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
     if (ec) p = path;
     p = p.lexically_normal();
     if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
@@ -114,6 +115,8 @@ bool staysInGameFolder(const Path& target) { return staysInGameFolder(target, ga
 Opened openExistingRegular(const Path& path, Access access) {
     if (fail(Op::Open)) return {};
     if (access == Access::Read) return openRegular(path, access);
+    if (fail(Op::Share)) return {-1, 0, Why::Busy};
+    if (access == Access::ReadAlone) return openRegular(path, access);
     const auto folders = gameFoldersOver(path);
     const Opened opened = openRegular(path, access);
     if (opened.why == Why::Opened) tell(Op::Open, opened.handle, path);
@@ -124,10 +127,20 @@ Opened openExistingRegular(const Path& path, Access access) {
     return {};
 }
 
+// A new file is checked where it came to lie, as an opened one is: a folder
+// turned into a link between the check and the creation leads nothing out.
 Opened createExclusively(const Path& path) {
-    if (fail(Op::Open) || fail(Op::Create) || !staysInGameFolder(path)) return {};
+    if (fail(Op::Open) || fail(Op::Create)) return {};
+    const auto folders = gameFoldersOver(path);
+    if (!staysInGameFolder(path, folders)) return {};
     const Opened made = createNew(path);
-    if (made.handle >= 0) tell(Op::Create, made.handle, path);
+    if (made.why != Why::Opened) return made;
+    const auto real = folders.empty() ? std::nullopt : handlePath(made.handle);
+    if (!folders.empty() && (!real || !allHold(folders, *real))) {
+        discardCreated(made.handle);
+        return {};
+    }
+    tell(Op::Create, made.handle, path);
     return made;
 }
 
@@ -235,15 +248,13 @@ std::optional<std::string> utf8Name(const Path& name) {
 // halfway (the folder removed, a disk error) is no listing, not a shorter one.
 std::optional<std::vector<std::string>> entryNames(const Path& dir) {
     if (fail(Op::List)) return std::nullopt;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(dir, ec);
-    if (ec) return std::nullopt;
+    const auto listed = listFolder(dir);
+    if (!listed) return std::nullopt;
     std::vector<std::string> names;
-    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    for (const Path& entry : *listed) {
         if (fail(Op::List)) return std::nullopt;
-        if (auto name = utf8Name(it->path().filename())) names.push_back(std::move(*name));
+        if (auto name = utf8Name(entry)) names.push_back(std::move(*name));
     }
-    if (ec) return std::nullopt;
     return names;
 }
 
@@ -260,23 +271,23 @@ std::string utf8FromPath(const Path& path) {
 
 bool exists(const Path& path) {
     std::error_code ec;
-    return std::filesystem::exists(path, ec);
+    return std::filesystem::exists(longForm(path), ec);
 }
 
 bool entryExists(const Path& path) {
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    return std::filesystem::exists(std::filesystem::symlink_status(longForm(path), ec));
 }
 
 bool isRegularFile(const Path& path) {
     std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular;
+    return std::filesystem::symlink_status(longForm(path), ec).type() == std::filesystem::file_type::regular;
 }
 
 std::optional<std::int64_t> fileSize(const Path& path) {
     if (!isRegularFile(path)) return std::nullopt;
     std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
+    const auto size = std::filesystem::file_size(longForm(path), ec);
     if (ec) return std::nullopt;
     return static_cast<std::int64_t>(size);
 }
@@ -291,20 +302,20 @@ std::optional<std::chrono::system_clock::time_point> lastWritten(const Path& pat
 
 bool isFolder(const Path& path) {
     std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
+    return std::filesystem::is_directory(longForm(path), ec);
 }
 
 bool createFolder(const Path& path) {
     if (fail(Op::CreateFolder) || !staysInGameFolder(path)) return false;
     std::error_code ec;
-    if (std::filesystem::create_directory(path, ec)) tell(Op::CreateFolder, -1, path);
-    return std::filesystem::is_directory(path, ec);
+    if (std::filesystem::create_directory(longForm(path), ec)) tell(Op::CreateFolder, -1, path);
+    return std::filesystem::is_directory(longForm(path), ec);
 }
 
 bool removeFile(const Path& path) {
     if (fail(Op::Remove) || !staysInGameFolder(path)) return false;
     std::error_code ec;
-    if (!std::filesystem::remove(path, ec)) return false;
+    if (!std::filesystem::remove(longForm(path), ec)) return false;
     tell(Op::Remove, -1, path);
     return true;
 }
@@ -472,6 +483,48 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() {
     if (handle_ >= 0) closeHandle(handle_);
+}
+
+std::optional<File> File::openForCopying(const Path& path, bool* held) {
+    // The game writes a save in well under a second.
+    constexpr auto kPatience = std::chrono::milliseconds(1500);
+    constexpr auto kPoll = std::chrono::milliseconds(50);
+    if (held) *held = false;
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        const Opened opened = openExistingRegular(path, Access::ReadAlone);
+        if (opened.handle >= 0) return File(opened.handle, opened.size, false);
+        if (opened.why != Why::Busy) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    if (held) *held = true;
+    return std::nullopt;
+}
+
+Refusal writeRefusal(const Path& path) {
+    const Opened opened = openExistingRegular(path, Access::ReadWrite);
+    if (opened.handle >= 0) {
+        closeHandle(opened.handle);
+        return Refusal::None;
+    }
+    switch (opened.why) {
+        case Why::Missing: return Refusal::Missing;
+        case Why::Busy: return Refusal::HeldOpen;
+        case Why::ReadOnly: return Refusal::ReadOnly;
+        case Why::Denied: return Refusal::Denied;
+        case Why::Opened:
+        case Why::Taken:
+        case Why::Refused: break;
+    }
+    return Refusal::Other;
+}
+
+std::optional<Path> localAppData() {
+    if (FileHook* hook = g_hook.load(std::memory_order_acquire)) {
+        if (auto planted = hook->localAppData()) return planted;
+    }
+    return platform::localAppData();
 }
 
 std::optional<File> File::createNew(const Path& path) {

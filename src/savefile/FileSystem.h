@@ -77,6 +77,22 @@ void confineWritesBeneath(const Path& gameFolder);
 // letters when there is none (the name to create).
 [[nodiscard]] Path childPath(const Path& dir, std::string_view name);
 
+// Why a file cannot be opened for writing, in the terms the player can act on.
+enum class Refusal {
+    None,      // it opens
+    Missing,
+    HeldOpen,  // another program has it open and lets nobody else write (the game, on Windows)
+    ReadOnly,  // the file is marked read-only in a folder the player may write
+    Denied,    // the player may not write there (a protected folder)
+    Other,
+};
+// Tries the opening again to tell why it failed: the words after a refusal.
+[[nodiscard]] Refusal writeRefusal(const Path& path);
+
+// The user's local application data folder, from the system (on Windows its
+// known folder; none elsewhere), or the one a test has planted.
+[[nodiscard]] std::optional<Path> localAppData();
+
 // An open regular file for reading, and for writing unless opened read-only,
 // at arbitrary offsets.
 class File {
@@ -85,6 +101,10 @@ public:
     [[nodiscard]] static std::optional<File> openExisting(const Path& path);
     // Opens an existing regular file for reading only.
     [[nodiscard]] static std::optional<File> openForReading(const Path& path);
+    // Opens it for reading while nobody else may write it: where the system
+    // tells (Windows), a file another program holds open for writing is
+    // waited for a moment, then refused with `held` set.
+    [[nodiscard]] static std::optional<File> openForCopying(const Path& path, bool* held = nullptr);
     // Opens the file, creating it empty when it is missing; never truncates.
     [[nodiscard]] static std::optional<File> openOrCreate(const Path& path);
     // Makes a new file, never opening what already stands at the name.

@@ -10,8 +10,11 @@
 namespace files::platform {
 
 // Why an opening failed: only a missing entry may be created, and only a
-// name already taken may be tried again under another.
-enum class Why { Opened, Missing, Taken, Refused };
+// name already taken may be tried again under another. Busy, ReadOnly and
+// Denied are refusals the player can do something about: another program
+// has the file open, the file is marked read-only, the player may not write
+// there at all.
+enum class Why { Opened, Missing, Taken, Refused, Busy, ReadOnly, Denied };
 
 struct Opened {
     int handle = -1;
@@ -19,12 +22,20 @@ struct Opened {
     Why why = Why::Refused;
 };
 
-enum class Access { Read, ReadWrite };
+// ReadAlone reads and lets nobody write meanwhile: it fails (Busy) while
+// another handle may write, where the system can tell.
+enum class Access { Read, ReadAlone, ReadWrite };
 
 // An existing regular file; a link, folder, FIFO or device is refused.
 Opened openRegular(const Path& path, Access access);
 // A new file, never what already stands at the name.
 Opened createNew(const Path& path);
+// Removes the file just made by createNew through its own handle, and closes
+// it; where the system has no such call, only closes it.
+void discardCreated(int fd);
+// The path in the form the system's calls take at any length (on Windows the
+// \\?\ form); unchanged where every form is.
+Path longForm(const Path& path);
 std::optional<std::int64_t> handleSize(int fd);
 // How many names (hard links) the file open as `fd` has; nullopt where the system cannot tell.
 std::optional<std::int64_t> linkCount(int fd);
@@ -52,6 +63,11 @@ bool samePart(const Path& a, const Path& b);
 // Whether renameOver succeeds onto a file some handle holds open.
 bool renamesOverOpenFiles();
 bool syncFolder(const Path& folder);
+// The names of the entries of `dir` ("." and ".." left out); nullopt when
+// it cannot be listed whole.
+std::optional<std::vector<Path>> listFolder(const Path& dir);
+// The user's local application data folder, where the system has one.
+std::optional<Path> localAppData();
 // An advisory lock, exclusive or shared, or false at once when another handle
 // holds one that keeps it out; released when the handle closes.
 bool tryLock(int fd, bool exclusive);

@@ -14,10 +14,19 @@
 namespace files::platform {
 namespace {
 
-Why whyFailed(int error) {
+// A file the player may not write in a folder they may: its mode says
+// read-only, which they can change; otherwise the folder is not theirs.
+Why whyFailed(int error, const Path& path) {
     switch (error) {
         case ENOENT: return Why::Missing;
         case EEXIST: return Why::Taken;
+        case EROFS: return Why::Denied;
+        case EACCES:
+        case EPERM: {
+            const Path folder = path.has_parent_path() ? path.parent_path() : Path(".");
+            // As the process is now, not as it started (a set-user-ID run).
+            return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 ? Why::ReadOnly : Why::Denied;
+        }
         default: return Why::Refused;
     }
 }
@@ -48,18 +57,24 @@ bool retry(int fd) { return errno == EINTR || ((errno == EAGAIN || errno == EWOU
 }  // namespace
 
 Opened openRegular(const Path& path, Access access) {
-    const int mode = access == Access::Read ? O_RDONLY : O_RDWR;
+    // No POSIX opening keeps writers out: ReadAlone reads as Read does.
+    const int mode = access == Access::ReadWrite ? O_RDWR : O_RDONLY;
     const int fd = ::open(path.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {-1, 0, whyFailed(errno)};
+    if (fd < 0) return {-1, 0, whyFailed(errno, path)};
     return checkRegular(fd);
 }
 
 // O_EXCL never follows a link and never opens what already stands there.
 Opened createNew(const Path& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return {-1, 0, whyFailed(errno)};
+    if (fd < 0) return {-1, 0, whyFailed(errno, path)};
     return checkRegular(fd);
 }
+
+// POSIX removes by name only, and the name may lead elsewhere by now.
+void discardCreated(int fd) { ::close(fd); }
+
+Path longForm(const Path& path) { return path; }
 
 std::optional<std::int64_t> handleSize(int fd) {
     struct stat st {};
@@ -171,6 +186,20 @@ bool syncFolder(const Path& folder) {
     ::close(fd);
     return synced;
 }
+
+std::optional<std::vector<Path>> listFolder(const Path& dir) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) return std::nullopt;
+    std::vector<Path> names;
+    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename());
+    if (ec) return std::nullopt;
+    return names;
+}
+
+// Only Windows keeps per-user copies of what programs wrote in protected folders.
+std::optional<Path> localAppData() { return std::nullopt; }
 
 // flock, not fcntl's locks: those belong to the process, so a second handle
 // in the same process would never be kept out, and closing any handle to the

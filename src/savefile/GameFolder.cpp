@@ -1,6 +1,10 @@
 #include "savefile/GameFolder.h"
 
 #include "savefile/FileSystem.h"
+#include "savefile/VirtualStore.h"
+
+#include <optional>
+#include <set>
 
 std::string normaliseGameFolder(std::string_view typed) {
     std::string folder(typed);
@@ -11,19 +15,27 @@ std::string normaliseGameFolder(std::string_view typed) {
 bool checkGameFolder(SaveSelection& selection, std::string_view typed) {
     selection.GameFolder = normaliseGameFolder(typed);
     files::confineWritesBeneath(paths::gameFolder(selection));
+    const auto store = virtualstore::storeFor(paths::gameFolder(selection));
+    selection.StoreFolder = store ? files::utf8FromPath(*store) : std::string();
+    if (store) files::confineWritesBeneath(*store);
     return paths::saveFolder(selection).has_value();
 }
 
 std::vector<int> listSlots(const SaveSelection& selection) {
     std::vector<int> slots;
-    const auto folder = paths::saveFolder(selection);
-    if (!folder) return slots;
-    // One listing of the folder answers all 99 tests, whatever the names' letter case.
-    const auto present = files::foldedChildNames(*folder);
+    const auto folders = paths::saveFolders(selection);
+    // One listing of each folder answers all 99 tests, whatever the names' letter case.
+    std::vector<std::optional<std::set<std::string>>> present;
+    for (const files::Path& folder : folders) present.push_back(files::foldedChildNames(folder));
     for (int n = 0; n < kSlotCount; ++n) {
         const std::string name = slotFileName(n);
-        if (present ? present->contains(files::foldAsciiCase(name)) : files::exists(*folder / files::pathFromUtf8(name)))
-            slots.push_back(n);
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (present[i] ? present[i]->contains(files::foldAsciiCase(name))
+                           : files::exists(folders[i] / files::pathFromUtf8(name))) {
+                slots.push_back(n);
+                break;
+            }
+        }
     }
     return slots;
 }
@@ -32,8 +44,10 @@ std::string slotFileName(int slot) { return std::to_string(slot) + ".sav"; }
 
 std::vector<std::string> foldersLeadingOutside(const SaveSelection& selection) {
     const files::Path game = paths::gameFolder(selection);
-    auto outside = [&game](const std::optional<files::Path>& folder) {
-        return folder && files::exists(*folder) && !files::liesBeneath(*folder, game);
+    const files::Path work = paths::workFolder(selection);
+    auto outside = [&game, &work](const std::optional<files::Path>& folder) {
+        return folder && files::exists(*folder) && !files::liesBeneath(*folder, game) &&
+               !files::liesBeneath(*folder, work);
     };
     std::vector<std::string> found;
     if (const auto save = paths::saveFolder(selection); outside(save)) found.push_back(files::utf8FromPath(save->filename()));

@@ -331,19 +331,37 @@ Recovery recoverJournal(SaveFile& target) {
     return Recovery::RolledBack;
 }
 
+namespace {
+
+// A copy's hold only reads: a handle that may write would keep out the copy's
+// own opening, which lets no writer in. Only a journal to apply needs the
+// save alone, and writable, for a moment.
+SaveHold holdForCopying(const files::Path& path) {
+    SaveHold hold{SaveFile::openForReading(path), Recovery::None};
+    if (!hold.file) return hold;
+    if (hold.file->lockForCopying() && !files::entryExists(journalPathFor(path))) return hold;
+    hold.file.reset();
+    SaveHold writing = holdSave(path, HoldFor::Replacing);
+    if (!writing.file) return writing;
+    if (writing.refused()) return {std::nullopt, writing.recovery};
+    const Recovery recovery = writing.recovery;
+    writing.file.reset();
+    hold = {SaveFile::openForReading(path), recovery};
+    if (hold.file && !hold.file->lockForCopying()) hold.recovery = Recovery::Busy;
+    return hold;
+}
+
+}  // namespace
+
 SaveHold holdSave(const files::Path& path, HoldFor purpose) {
+    if (purpose == HoldFor::Copying) return holdForCopying(path);
     SaveHold hold{SaveFile::open(path), Recovery::None};
     if (!hold.file) return hold;
-    SaveFile& file = *hold.file;
-    // Copies share the save; only a journal to apply needs it alone for a moment.
-    const bool copying = purpose == HoldFor::Copying;
-    if (copying && file.lockForCopying() && !files::entryExists(journalPathFor(path))) return hold;
-    if (!file.lockForWriting()) {
+    if (!hold.file->lockForWriting()) {
         hold.recovery = Recovery::Busy;
         return hold;
     }
-    hold.recovery = recoverJournal(file);
-    if (copying && !file.lockForCopying()) hold.recovery = Recovery::Busy;
+    hold.recovery = recoverJournal(*hold.file);
     return hold;
 }
 

@@ -8,6 +8,12 @@ std::optional<SaveFile> SaveFile::open(const files::Path& path) {
     return SaveFile(std::move(*file), path);
 }
 
+std::optional<SaveFile> SaveFile::openForReading(const files::Path& path) {
+    auto file = files::File::openForReading(path);
+    if (!file) return std::nullopt;
+    return SaveFile(std::move(*file), path);
+}
+
 std::optional<std::uint32_t> SaveFile::read(std::int64_t offset, int width) const {
     return readWindow(offset, width).value(offset, width);
 }

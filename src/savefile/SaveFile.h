@@ -13,6 +13,10 @@
 class SaveFile final : public ByteSource {
 public:
     [[nodiscard]] static std::optional<SaveFile> open(const files::Path& path);
+    // For reading only: the handle a window keeps while it is open, which
+    // leaves every other program (the game) free to read, write and delete
+    // the save. Its writes are refused; the write path opens the save again.
+    [[nodiscard]] static std::optional<SaveFile> openForReading(const files::Path& path);
 
     // Little-endian value of `width` bytes (1, 2 or 4) at `offset`.
     [[nodiscard]] std::optional<std::uint32_t> read(std::int64_t offset, int width) const;

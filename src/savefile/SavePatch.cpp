@@ -173,10 +173,22 @@ PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes, co
     return PatchResult::Written;
 }
 
+PatchResult openRefusal(const files::Path& path) {
+    switch (files::writeRefusal(path)) {
+        case files::Refusal::HeldOpen: return PatchResult::HeldOpen;
+        case files::Refusal::ReadOnly: return PatchResult::ReadOnly;
+        case files::Refusal::Denied: return PatchResult::Denied;
+        case files::Refusal::None:
+        case files::Refusal::Missing:
+        case files::Refusal::Other: break;
+    }
+    return PatchResult::CannotOpen;
+}
+
 PatchResult patchSave(const files::Path& path, const LoadedBytes& loaded, std::span<const PlannedWrite> writes) {
     if (writes.empty()) return PatchResult::Written;
     if (!loaded.empty() && !loaded.covers(writes)) return PatchResult::Unread;
     auto save = SaveFile::open(path);
-    if (!save) return PatchResult::CannotOpen;
+    if (!save) return openRefusal(path);
     return applyWrites(*save, writes, loaded);
 }

@@ -37,6 +37,11 @@ enum class PatchResult {
     JournalKept,     // an unfinished edit's journal no longer fits the save: nothing written
     RollbackFailed,  // a write failed and the old bytes could not all be put back; the journal stays
     Unread,          // the program's fault: a planned write lies outside the bytes its load kept; nothing written
+    // The save could not be opened for writing, for a reason the player can
+    // act on (files::Refusal); nothing was written.
+    HeldOpen,        // another program (the game) has it open
+    ReadOnly,        // it is marked read-only
+    Denied,          // the player may not write in its folder
 };
 
 // What a command that writes answers: its own refusal, from before any byte
@@ -56,6 +61,10 @@ public:
 private:
     std::variant<Refusal, PatchResult> value_;
 };
+
+// Why the save at `path` cannot be opened for writing: one of the three
+// above, or CannotOpen.
+[[nodiscard]] PatchResult openRefusal(const files::Path& path);
 
 struct PlannedWrite {
     std::int64_t offset;

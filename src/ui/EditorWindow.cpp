@@ -24,7 +24,9 @@ void EditorWindow::addButtons(const QString& submitCaption, const QRect& submit,
 
 const SaveFile* EditorWindow::openChosenSave() {
     savePath_ = paths::savePath(session_->selection);
-    save_ = SaveFile::open(savePath_);
+    // Read-only: a window may stay open while the game runs, and the game
+    // must be able to open its save then.
+    save_ = SaveFile::openForReading(savePath_);
     if (!save_) {
         tell(msg::cannotOpenSave());
         return nullptr;

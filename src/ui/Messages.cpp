@@ -19,6 +19,12 @@ Report chooseProtagonistFirst() { return info(QStringLiteral("请先选择主角
 Report folderMissing() { return error(QStringLiteral("未找到存档文件目录！请确认路径是否正确。")); }
 Report folderFound() { return info(QStringLiteral("路径正确！")); }
 
+Report savesInVirtualStore(const QString& folder) {
+    return info(QStringLiteral("Windows把游戏写入的存档另存在“%1”目录中，游戏读取的是那里的存档。"
+                               "修改器也将在那里修改、备份和恢复存档。")
+                    .arg(folder));
+}
+
 Report foldersLeadOutside(const QStringList& names) {
     return error(names.join(QStringLiteral("、")) +
                  QStringLiteral("指向游戏目录之外，修改器不会在那里写入！请把它换成游戏目录中的普通目录。"));
@@ -51,6 +57,10 @@ Report notBackedUp(int slot, bool busy) {
 Report noBackup() { return info(QStringLiteral("没有该位置记录的备份！")); }
 Report restored() { return info(QStringLiteral("恢复成功！")); }
 Report restoreFailed() { return error(QStringLiteral("未能成功恢复！")); }
+
+Report restoreHeldOpen() { return error(QStringLiteral("未能成功恢复！存档正被另一个程序（可能是游戏）打开，存档保持原样。请先退出游戏，再试一次。")); }
+
+Report restoreDenied() { return error(QStringLiteral("未能成功恢复！不能在存档所在的目录中写入，存档保持原样。请把游戏目录移出“Program Files”，或以管理员身份运行修改器。")); }
 
 Report checkFolderFirst() { return info(QStringLiteral("请先键入游戏目录并按“检查”按钮。")); }
 
@@ -160,6 +170,9 @@ Report patch(PatchResult result) {
             return error(QStringLiteral("这个文件在别处还有一个名字（硬链接），写入会同时改动别处的文件，未做任何修改！"));
         case PatchResult::Unread:
             return error(QStringLiteral("修改器出错，要写入的位置不在读取过的范围内，未做任何修改！"));
+        case PatchResult::HeldOpen: return error(QStringLiteral("存档正被另一个程序（可能是游戏）打开，未做任何修改！请先退出游戏，再试一次。"));
+        case PatchResult::ReadOnly: return error(QStringLiteral("存档文件是只读的，未做任何修改！请在文件属性中取消“只读”后再试一次。"));
+        case PatchResult::Denied: return error(QStringLiteral("不能在存档所在的目录中写入，未做任何修改！请把游戏目录移出“Program Files”，或以管理员身份运行修改器。"));
     }
     return {};
 }

@@ -35,6 +35,8 @@ using kit::Report;
 // The folder check, the slot choice and restore.
 [[nodiscard]] Report folderMissing();
 [[nodiscard]] Report folderFound();
+// Windows keeps the game's saves in the player's VirtualStore `folder`.
+[[nodiscard]] Report savesInVirtualStore(const QString& folder);
 [[nodiscard]] Report foldersLeadOutside(const QStringList& names);
 [[nodiscard]] Report saveMissing();
 // The slot as the list names it: "存档3".
@@ -48,6 +50,8 @@ using kit::Report;
 [[nodiscard]] Report noBackup();
 [[nodiscard]] Report restored();
 [[nodiscard]] Report restoreFailed();
+[[nodiscard]] Report restoreHeldOpen();
+[[nodiscard]] Report restoreDenied();
 
 // The menu 备份 → 打开备份目录.
 [[nodiscard]] Report checkFolderFirst();

@@ -77,6 +77,9 @@ const QString kBackupFailedOldKept =
 const QString kRestored = QStringLiteral("恢复成功！");
 const QString kRestoreFailed = QStringLiteral("未能成功恢复！");
 const QString kNoBackup = QStringLiteral("没有该位置记录的备份！");
+const QString kReadOnlySave = QStringLiteral("存档文件是只读的，未做任何修改！请在文件属性中取消“只读”后再试一次。");
+const QString kFolderDenied = QStringLiteral("不能在存档所在的目录中写入，未做任何修改！请把游戏目录移出“Program Files”，或以管理员身份运行修改器。");
+const QString kRestoreDenied = QStringLiteral("未能成功恢复！不能在存档所在的目录中写入，存档保持原样。请把游戏目录移出“Program Files”，或以管理员身份运行修改器。");
 const QString kNoJournal = QStringLiteral("无法在备份目录中记下这次修改，未做任何修改！请确认游戏目录可以写入。");
 
 Outcome done() { return {{}, true}; }
@@ -126,12 +129,12 @@ std::array<Outcome, kCommands> expectedFor(Case c) {
                     refused(error(kBackupFailedOldKept)), refused(error(kRestoreFailed))};
         case Case::ReadOnlySave:
             // Restore replaces the file, as moving a file over it would, keeping its mode.
-            return {refused(error(kMoneyCannotOpen)), editorCannotOpen, editorCannotOpen, editorCannotOpen,
-                    editorCannotOpen, fameDone, done(), restored};
+            return {refused(error(kReadOnlySave)), refused(error(kReadOnlySave)), refused(error(kReadOnlySave)),
+                    refused(error(kReadOnlySave)), refused(error(kReadOnlySave)), fameDone, done(), restored};
         case Case::ReadOnlyFolder:
-            return {refused(error(kMoneyCannotOpen)), editorCannotOpen, editorCannotOpen, editorCannotOpen,
-                    editorCannotOpen, refused(error(kFameCannotOpen)), refused(error(kBackupFailedOldKept)),
-                    refused(error(kRestoreFailed))};
+            return {refused(error(kFolderDenied)), refused(error(kFolderDenied)), refused(error(kFolderDenied)),
+                    refused(error(kFolderDenied)), refused(error(kFolderDenied)), refused(error(kFameCannotOpen)),
+                    refused(error(kBackupFailedOldKept)), refused(error(kRestoreDenied))};
     }
     return {};
 }

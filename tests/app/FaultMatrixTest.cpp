@@ -191,10 +191,10 @@ const Command kCommands[] = {
 };
 
 constexpr Op kOps[] = {Op::Open, Op::Size, Op::Read, Op::Write, Op::Sync, Op::CreateFolder, Op::Create,
-                       Op::Rename, Op::Copy, Op::List, Op::Remove, Op::Lock};
+                       Op::Rename, Op::Copy, Op::List, Op::Remove, Op::Lock, Op::Share};
 const char* opName(Op op) {
     static const char* const names[] = {"create folder", "copy", "rename", "open", "write", "create",
-                                        "list", "size", "read", "sync", "remove", "lock"};
+                                        "list", "size", "read", "sync", "remove", "lock", "share"};
     return names[static_cast<int>(op)];
 }
 

@@ -8,8 +8,17 @@
 #include <cstddef>
 #include <deque>
 #include <iterator>
+#include <mutex>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -17,7 +26,7 @@
 namespace files::testing {
 namespace {
 
-constexpr std::size_t kOps = static_cast<std::size_t>(Op::Lock) + 1;
+constexpr std::size_t kOps = static_cast<std::size_t>(Op::Share) + 1;
 
 // Set as the file layer's hook the first time a test asks for a failure or
 // names, and taken out again before it goes at exit.
@@ -62,8 +71,15 @@ public:
     std::atomic<int> steps{0};
     std::atomic<int> stopAt{0};
     std::array<std::atomic<int>, kOps> passes{};
+    std::optional<std::filesystem::path> localAppData() override {
+        const std::lock_guard lock(plantedMutex);
+        return planted;
+    }
+
     std::deque<std::string> names;
     std::function<void(const FileChange&)> listener;
+    std::mutex plantedMutex;
+    std::optional<std::filesystem::path> planted;
 };
 
 Faults& faults() {
@@ -116,7 +132,33 @@ ScopedTemporaryNames::ScopedTemporaryNames(std::vector<std::string> names) {
 }
 ScopedTemporaryNames::~ScopedTemporaryNames() { faults().names.clear(); }
 
+ScopedLocalAppData::ScopedLocalAppData(const Path& folder) {
+    const std::lock_guard lock(faults().plantedMutex);
+    faults().planted = folder;
+}
+ScopedLocalAppData::~ScopedLocalAppData() {
+    const std::lock_guard lock(faults().plantedMutex);
+    faults().planted.reset();
+}
+
 #ifdef _WIN32
+ScopedSharingReadsOnly::ScopedSharingReadsOnly(const Path& path, bool writing) {
+    const DWORD access = writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) handle_ = h;
+}
+ScopedSharingReadsOnly::~ScopedSharingReadsOnly() {
+    if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+}
+bool ScopedSharingReadsOnly::readsFirstByte(std::uint8_t first) const {
+    if (!handle_) return false;
+    OVERLAPPED at{};
+    std::uint8_t byte = 0;
+    DWORD got = 0;
+    return ReadFile(static_cast<HANDLE>(handle_), &byte, 1, &got, &at) && got == 1 && byte == first;
+}
+
 std::optional<Owner> ownerOf(const Path&) { return std::nullopt; }
 bool setOwner(const Path&, Owner) { return false; }
 bool makeFifo(const Path&) { return false; }
@@ -124,6 +166,10 @@ bool privileged() { return false; }
 ScopedUnprivileged::ScopedUnprivileged(const Path& tree) : tree_(tree) {}
 ScopedUnprivileged::~ScopedUnprivileged() = default;
 #else
+ScopedSharingReadsOnly::ScopedSharingReadsOnly(const Path&, bool) {}
+ScopedSharingReadsOnly::~ScopedSharingReadsOnly() = default;
+bool ScopedSharingReadsOnly::readsFirstByte(std::uint8_t) const { return false; }
+
 std::optional<Owner> ownerOf(const Path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;

@@ -81,6 +81,33 @@ public:
     ScopedTemporaryNames& operator=(const ScopedTemporaryNames&) = delete;
 };
 
+// The file layer takes `folder` as the user's local application data folder
+// while this lives, so a test can plant what Windows keeps there.
+class ScopedLocalAppData {
+public:
+    explicit ScopedLocalAppData(const Path& folder);
+    ~ScopedLocalAppData();
+    ScopedLocalAppData(const ScopedLocalAppData&) = delete;
+    ScopedLocalAppData& operator=(const ScopedLocalAppData&) = delete;
+};
+
+// Holds the file open as the game does on Windows: reading (and writing when
+// asked), sharing reads only, so no other handle may write it meanwhile.
+// Elsewhere no opening keeps others out and this holds nothing.
+class ScopedSharingReadsOnly {
+public:
+    explicit ScopedSharingReadsOnly(const Path& path, bool writing = false);
+    ~ScopedSharingReadsOnly();
+    ScopedSharingReadsOnly(const ScopedSharingReadsOnly&) = delete;
+    ScopedSharingReadsOnly& operator=(const ScopedSharingReadsOnly&) = delete;
+    [[nodiscard]] bool holds() const { return handle_ != nullptr; }
+    // Whether the handle still reads the file's first byte as `first`.
+    [[nodiscard]] bool readsFirstByte(std::uint8_t first) const;
+
+private:
+    void* handle_ = nullptr;
+};
+
 // Owners, modes and FIFOs exist on POSIX systems only; elsewhere these report
 // failure or nullopt.
 struct Owner {
