@@ -101,10 +101,11 @@ struct SaveHold {
     Recovery recovery = Recovery::None;
     // Another copy holds it, or it may be half-written: copy nothing.
     [[nodiscard]] bool refused() const { return recovery == Recovery::Busy || recovery == Recovery::Failed; }
-    // Lets go of the save just before it is replaced where no open file may
-    // be (Windows): the lock then covers all but the rename.
-    void releaseBeforeReplacing() {
-        if (!files::replacesOpenFiles()) file.reset();
+    // Replaces the save at `path` (where it was held) with a copy of `from`,
+    // the lock held through the rename, so that no other copy of the program
+    // writes in between.
+    [[nodiscard]] bool replaceWithCopy(const files::File& from, const files::Path& path) {
+        return file ? file->replaceWithCopyOf(from) : files::replaceWithCopy(from, path);
     }
 };
 enum class HoldFor { Copying, Replacing };

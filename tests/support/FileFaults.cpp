@@ -37,6 +37,12 @@ public:
 
     bool fails(Op op) override {
         const auto i = static_cast<std::size_t>(op);
+        if (action && actionAt == op) {
+            // Taken out first: the action itself uses the file layer.
+            const auto once = std::move(action);
+            action = nullptr;
+            once();
+        }
         if (counting) {
             ++counted[i];
             if (++steps == stopAt) std::_Exit(kStoppedAtStep);
@@ -78,6 +84,8 @@ public:
 
     std::deque<std::string> names;
     std::function<void(const FileChange&)> listener;
+    Op actionAt = Op::Open;
+    std::function<void()> action;
     std::mutex plantedMutex;
     std::optional<std::filesystem::path> planted;
 };
@@ -107,6 +115,12 @@ ScopedFailure::~ScopedFailure() {
         faults().occurrence[i] = 0;
     }
 }
+
+ScopedActionAt::ScopedActionAt(Op op, std::function<void()> action) {
+    faults().actionAt = op;
+    faults().action = std::move(action);
+}
+ScopedActionAt::~ScopedActionAt() { faults().action = nullptr; }
 
 ScopedSteps::ScopedSteps(int stopAt) {
     faults().steps = 0;

@@ -71,6 +71,17 @@ public:
     ScopedChanges& operator=(const ScopedChanges&) = delete;
 };
 
+// Runs `action` once, when `op` is next asked about and before it is done,
+// so a test can act at that step (another copy of the program taking the
+// save, a folder turned into a link).
+class ScopedActionAt {
+public:
+    ScopedActionAt(Op op, std::function<void()> action);
+    ~ScopedActionAt();
+    ScopedActionAt(const ScopedActionAt&) = delete;
+    ScopedActionAt& operator=(const ScopedActionAt&) = delete;
+};
+
 // The next new files beside a replaced one are tried under these names first
 // (in the same folder), so a test can plant entries there.
 class ScopedTemporaryNames {
