@@ -66,8 +66,12 @@ inline constexpr std::size_t kJournalMostBytes = 16 << 10;
 [[nodiscard]] std::optional<Journal> decodeJournal(std::span<const std::uint8_t> bytes);
 
 // Back-Up/<name>.journal in the game folder, for a save in Save/ and for
-// Fame.dat beside it alike.
+// Fame.dat beside it alike; in the game folder's VirtualStore counterpart
+// while the folder check has it in use (journalsGoUnder).
 [[nodiscard]] files::Path journalPathFor(const files::Path& target);
+// The folder check tells where the journals of a game folder's files go: its
+// counterpart `store`, or (nullopt) the game folder itself.
+void journalsGoUnder(const files::Path& gameFolder, const std::optional<files::Path>& store);
 // Where a stale journal is set aside: "<journal>.stale" beside it.
 [[nodiscard]] files::Path staleJournalPath(const files::Path& journal);
 
