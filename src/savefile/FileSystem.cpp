@@ -530,6 +530,28 @@ Refusal writeRefusal(const Path& path) {
     return Refusal::Other;
 }
 
+namespace platform {
+
+// Windows' values: FILE_ATTRIBUTE_DIRECTORY, _DEVICE and _REPARSE_POINT, and
+// the bit of a reparse tag that IsReparseTagNameSurrogate tests.
+constexpr std::uint32_t kFolderAttribute = 0x10;
+constexpr std::uint32_t kDeviceAttribute = 0x40;
+constexpr std::uint32_t kReparseAttribute = 0x400;
+constexpr std::uint32_t kNameSurrogateBit = 0x20000000;
+
+EntryKind entryKind(std::uint32_t attributes, std::uint32_t reparseTag) {
+    if (attributes & (kFolderAttribute | kDeviceAttribute)) return EntryKind::Refused;
+    if (!(attributes & kReparseAttribute)) return EntryKind::Plain;
+    return reparseTag & kNameSurrogateBit ? EntryKind::Refused : EntryKind::Filtered;
+}
+
+std::optional<std::uint32_t> plantedReparseTag() {
+    FileHook* hook = g_hook.load(std::memory_order_acquire);
+    return hook ? hook->reparseTag() : std::nullopt;
+}
+
+}  // namespace platform
+
 std::optional<Path> localAppData() {
     if (FileHook* hook = g_hook.load(std::memory_order_acquire)) {
         if (auto planted = hook->localAppData()) return planted;

@@ -1,7 +1,7 @@
 #pragma once
 // What FileSystem.cpp needs of the platform; FileSystemPosix.cpp and
 // FileSystemWindows.cpp each give it, and the build takes the one that fits.
-// Private to the file layer.
+// Private to the file layer (and its tests).
 
 #include <cstdint>
 
@@ -28,6 +28,16 @@ struct Opened {
 // ReadAlone reads and lets nobody write meanwhile: it fails (Busy) while
 // another handle may write, where the system can tell.
 enum class Access { Read, ReadAlone, ReadWrite };
+
+// What an opening makes of an entry by its attributes and reparse tag as
+// Windows tells them (FILE_ATTRIBUTE_*, IO_REPARSE_TAG_*): a plain file; a
+// reparse point a filter serves (a cloud placeholder, a deduplicated file),
+// which is opened again through the filter; or, refused, a folder, a device
+// or a name surrogate (a symbolic link, a junction, a mount point).
+enum class EntryKind { Plain, Filtered, Refused };
+EntryKind entryKind(std::uint32_t attributes, std::uint32_t reparseTag);
+// The reparse tag a test has the layer take every opened file as carrying.
+std::optional<std::uint32_t> plantedReparseTag();
 
 // An existing regular file; a link, folder, FIFO or device is refused.
 Opened openRegular(const Path& path, Access access);

@@ -50,11 +50,6 @@ Why whyFailed(DWORD error, const Path& path) {
     }
 }
 
-// A reparse point whose tag has this bit stands for another name (a symbolic
-// link, a junction, a mount point); other tags (cloud placeholders,
-// deduplicated files) mark an ordinary file that a filter serves.
-constexpr DWORD kNameSurrogateBit = 0x20000000;
-
 struct Kind {
     bool plain = false;      // a disk file, not a folder or device, nor a name surrogate
     bool reparsed = false;   // a reparse point of another kind: opened without following it, it may not read
@@ -64,10 +59,16 @@ Kind kindOf(HANDLE h) {
     if (GetFileType(h) != FILE_TYPE_DISK) return {};
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return {};
-    if (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return {};
-    if (!(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {true, false};
-    if (tag.ReparseTag & kNameSurrogateBit) return {};
-    return {true, true};
+    if (const auto planted = plantedReparseTag()) {
+        tag.FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        tag.ReparseTag = *planted;
+    }
+    switch (entryKind(tag.FileAttributes, tag.ReparseTag)) {
+        case EntryKind::Plain: return {true, false};
+        case EntryKind::Filtered: return {true, true};
+        case EntryKind::Refused: break;
+    }
+    return {};
 }
 
 // Which file a handle is: FILE_ID_INFO's 128-bit identifier where the file

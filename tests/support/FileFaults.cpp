@@ -77,6 +77,18 @@ public:
     std::atomic<int> steps{0};
     std::atomic<int> stopAt{0};
     std::array<std::atomic<int>, kOps> passes{};
+    std::optional<std::uint32_t> reparseTag() override {
+        if (!tag) return std::nullopt;
+        if (meanwhile) {
+            const auto once = std::move(meanwhile);
+            meanwhile = nullptr;
+            once();
+        }
+        return tag;
+    }
+    std::optional<std::uint32_t> tag;
+    std::function<void()> meanwhile;
+
     std::optional<std::filesystem::path> localAppData() override {
         const std::lock_guard lock(plantedMutex);
         return planted;
@@ -114,6 +126,15 @@ ScopedFailure::~ScopedFailure() {
     } else {
         faults().occurrence[i] = 0;
     }
+}
+
+ScopedReparseTag::ScopedReparseTag(std::uint32_t tag, std::function<void()> meanwhile) {
+    faults().meanwhile = std::move(meanwhile);
+    faults().tag = tag;
+}
+ScopedReparseTag::~ScopedReparseTag() {
+    faults().tag = std::nullopt;
+    faults().meanwhile = nullptr;
 }
 
 ScopedActionAt::ScopedActionAt(Op op, std::function<void()> action) {

@@ -82,6 +82,17 @@ public:
     ScopedActionAt& operator=(const ScopedActionAt&) = delete;
 };
 
+// Every file the Windows layer opens is taken as a reparse point with `tag`
+// while this lives; `meanwhile` runs once, as the first is asked about,
+// before an opening through the filter. Elsewhere nothing asks.
+class ScopedReparseTag {
+public:
+    explicit ScopedReparseTag(std::uint32_t tag, std::function<void()> meanwhile = {});
+    ~ScopedReparseTag();
+    ScopedReparseTag(const ScopedReparseTag&) = delete;
+    ScopedReparseTag& operator=(const ScopedReparseTag&) = delete;
+};
+
 // The next new files beside a replaced one are tried under these names first
 // (in the same folder), so a test can plant entries there.
 class ScopedTemporaryNames {
