@@ -124,6 +124,10 @@ mkdir -p "$shots"
 typed="z:$(printf '%s' "$work" | tr 'a-z/' 'A-Z\\')/剑三 演示/"
 drive type "$typed" key Return window "$box_title" 10
 "$grab" "$shots/2-folder-checked.png"
+# The driver cannot read a box's text; its width tells a one-line result
+# such as 路径正确！ from a sentence that names a folder or what to do.
+box_width() { tail -n1 "$work/driver.out" | tr -d '\r' | awk '{print $4}'; }
+short_box=$(box_width)
 
 # What the save must hold after each step: a copy of it as it was, patched
 # as each editor should patch it.
@@ -261,6 +265,9 @@ check_disc() {  # the folder checked: 路径正确！, then the word on the Virt
     window "$box_title" 10
 }
 check_disc
+[ "$(box_width)" -gt $((short_box * 2)) ] || fail "the check did not name the VirtualStore folder"
+# Without a window manager a box shows what lay under it until it paints.
+sleep 0.5
 "$grab" "$shots/10-virtualstore-named.png"
 # From the slot list the money box is three Tabs on, past the attribute
 # editor's list and its 修改….
@@ -290,6 +297,8 @@ grep -q held "$work/holder.out" || fail "the helper could not hold the save"
 check_disc
 drive window "$box_title" 10 key Return closed 10 window "$main_title" 10 \
   key Tab key Down $((slot_index + 1)) key Tab 3 type 7 key Tab key Space window "$box_title" 10
+[ "$(box_width)" -gt $((short_box * 2)) ] || fail "the money edit of the held save was not refused in words"
+sleep 0.5
 "$grab" "$shots/12-held-save.png"
 drive window "$box_title" 10 key Return closed 10 window "$main_title" 10 key Escape gone "$main_title" 10
 wait "$program" || fail "the program ended with status $?"
