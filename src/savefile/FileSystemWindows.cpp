@@ -380,7 +380,7 @@ bool samePart(const Path& a, const Path& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-// Only where the rename by handle is known; MoveFileExW refuses an open target.
+// What callers may plan on: where no rename by handle is had, MoveFileExW refuses an open target.
 bool renamesOverOpenFiles() { return false; }
 
 // The documentation promises no more for a folder: it cannot be flushed the
