@@ -124,6 +124,10 @@ mkdir -p "$shots"
 typed="z:$(printf '%s' "$work" | tr 'a-z/' 'A-Z\\')/剑三 演示/"
 drive type "$typed" key Return window "$box_title" 10
 "$grab" "$shots/2-folder-checked.png"
+# The driver cannot read a box's text; its width tells a one-line result
+# such as 路径正确！ from a sentence that names a folder or what to do.
+box_width() { tail -n1 "$work/driver.out" | tr -d '\r' | awk '{print $4}'; }
+short_box=$(box_width)
 
 # What the save must hold after each step: a copy of it as it was, patched
 # as each editor should patch it.
@@ -235,5 +239,74 @@ if ! diff -r "$expected" "$game" >"$work/diff"; then
   cat "$work/diff"
   fail "the game folder does not hold the expected bytes"
 fi
+
+# A disc install as Windows keeps it for the game: a copy of the edited slot,
+# with other money, in the game folder's VirtualStore counterpart, which the
+# game then reads. The editor must list it, change it and back it up there,
+# and leave the game folder's own save as it was.
+local_app=$(timeout 60 "$wine" cmd /c echo %LOCALAPPDATA% | tr -d '\r')
+local_app=${local_app//\\//}
+local_unix="$WINEPREFIX/drive_c/${local_app#*:/}"
+disc="$work/剑三 光盘"
+"$demo_tool" -- "$disc" >/dev/null
+store="$local_unix/VirtualStore$disc"
+rm -rf "$store"
+mkdir -p "$store/Save"
+cp "$disc/Save/$slot.sav" "$store/Save/$slot.sav"
+low=$(od -An -tu1 -j "$MONEY_AT" -N1 "$disc/Save/$slot.sav" | tr -d ' ')
+printf "\\x$(printf '%02x' $(((low + 1) % 256)))" | dd of="$store/Save/$slot.sav" bs=1 seek="$MONEY_AT" conv=notrunc status=none
+cp -a "$disc" "$work/disc-before"
+cp "$store/Save/$slot.sav" "$work/copy-before"
+typed_disc="z:$(printf '%s' "$disc" | tr '/' '\\')"
+check_disc() {  # the folder checked: 路径正确！, then the word on the VirtualStore folder
+  timeout 300 "$wine" "$program_folder/save-editor.exe" >>"$work/program.log" 2>&1 &
+  program=$!
+  drive window "$main_title" 60 type "$typed_disc" key Return window "$box_title" 10 key Return closed 10 \
+    window "$box_title" 10
+}
+check_disc
+[ "$(box_width)" -gt $((short_box * 2)) ] || fail "the check did not name the VirtualStore folder"
+# Without a window manager a box shows what lay under it until it paints.
+sleep 0.5
+"$grab" "$shots/10-virtualstore-named.png"
+# From the slot list the money box is three Tabs on, past the attribute
+# editor's list and its 修改….
+drive window "$box_title" 10 key Return closed 10 window "$main_title" 10 \
+  key Tab key Down $((slot_index + 1)) key Tab 3 type "$amount" key Tab key Space window "$box_title" 10
+"$grab" "$shots/11-virtualstore-money.png"
+drive window "$box_title" 10 key Return closed 10 window "$main_title" 10 key Escape gone "$main_title" 10
+wait "$program" || fail "the program ended with status $?"
+save="$store/Save/$slot.sav"
+cp "$work/copy-before" "$expected_save"
+put_le "$MONEY_AT" "$MONEY_WIDTH" "$amount"
+expect_save "the money in the VirtualStore copy"
+cmp -s "$work/copy-before" "$store/Back-Up/$slot.sav" || fail "the VirtualStore copy's backup is not in its Back-Up"
+[ ! -e "$disc/Back-Up" ] || fail "a Back-Up was made in the game folder beside its VirtualStore counterpart"
+diff -r "$work/disc-before" "$disc" >"$work/diff" || { cat "$work/diff"; fail "the game folder's own files changed"; }
+
+# The game holding that save open, as it does while it plays, sharing reads
+# only: a money edit is refused in words, nothing changes, and the game's
+# handle still reads.
+cp "$save" "$work/copy-edited"
+rm -f "$work/release"
+timeout 150 "$wine" "$PWD/$build/tools/hold-save.exe" "$(printf 'z:%s' "$save" | tr '/' '\\')" \
+  "$(printf 'z:%s' "$work/release" | tr '/' '\\')" >"$work/holder.out" 2>&1 &
+holder=$!
+for _ in $(seq 100); do grep -q held "$work/holder.out" 2>/dev/null && break; sleep 0.1; done
+grep -q held "$work/holder.out" || fail "the helper could not hold the save"
+check_disc
+drive window "$box_title" 10 key Return closed 10 window "$main_title" 10 \
+  key Tab key Down $((slot_index + 1)) key Tab 3 type 7 key Tab key Space window "$box_title" 10
+[ "$(box_width)" -gt $((short_box * 2)) ] || fail "the money edit of the held save was not refused in words"
+sleep 0.5
+"$grab" "$shots/12-held-save.png"
+drive window "$box_title" 10 key Return closed 10 window "$main_title" 10 key Escape gone "$main_title" 10
+wait "$program" || fail "the program ended with status $?"
+touch "$work/release"
+wait "$holder" || { cat "$work/holder.out"; fail "the helper's handle was harmed"; }
+grep -q unharmed "$work/holder.out" || fail "the helper's handle no longer reads"
+cmp -s "$work/copy-edited" "$save" || fail "the held save changed"
+
 echo "smoke test passed in $(($(ms) - started)) ms: slot $slot's attributes, money, treasures, items and name" \
-  "changed as expected, 恢复 brought its backup back, and the backups equal the saves before"
+  "changed as expected, 恢复 brought its backup back, and the backups equal the saves before;" \
+  "the VirtualStore copy was changed and backed up there, and a save the game holds was left as it was"

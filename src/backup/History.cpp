@@ -96,8 +96,7 @@ CopyRestore bringBack(const SaveSelection& selection, const HistoryOwner& owner,
             if (!kept) return CopyRestore::KeepFailed;
         }
     }
-    held.releaseBeforeReplacing();
-    if (!files::replaceWithCopy(*source, target)) {
+    if (!held.replaceWithCopy(*source, target)) {
         // The file still holds what the new copy would only repeat.
         if (kept) (void)files::removeFile(*kept);
         return CopyRestore::Failed;

@@ -237,8 +237,8 @@ RestoreResult restoreSlot(const SaveSelection& selection) {
     // No other copy writes into the save while it is replaced.
     SaveHold held = holdSave(save, HoldFor::Replacing);
     if (held.recovery == Recovery::Busy) return RestoreResult::Busy;
-    held.releaseBeforeReplacing();
-    if (!files::replaceWithCopy(backup, save)) {
+    const auto source = files::File::openForReading(backup);
+    if (!source || !held.replaceWithCopy(*source, save)) {
         switch (files::writeRefusal(save)) {
             case files::Refusal::HeldOpen: return RestoreResult::HeldOpen;
             case files::Refusal::Denied: return RestoreResult::Denied;

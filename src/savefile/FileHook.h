@@ -51,6 +51,9 @@ public:
     // The name (in the same folder) to try first for the next new file beside
     // a replaced one; nullopt for a fresh one.
     [[nodiscard]] virtual std::optional<std::string> temporaryName() = 0;
+    // The reparse tag each file opened on Windows is to be taken as
+    // carrying, for the reparse points a test cannot make; nullopt: its own.
+    [[nodiscard]] virtual std::optional<std::uint32_t> reparseTag() { return std::nullopt; }
     // The local application data folder to use instead of the system's.
     [[nodiscard]] virtual std::optional<std::filesystem::path> localAppData() { return std::nullopt; }
 

@@ -128,18 +128,20 @@ Opened openExistingRegular(const Path& path, Access access) {
 }
 
 // A new file is checked where it came to lie, as an opened one is: a folder
-// turned into a link between the check and the creation leads nothing out.
+// turned into a link between the check and the creation leads nothing out,
+// and the file made there is removed again.
 Opened createExclusively(const Path& path) {
-    if (fail(Op::Open) || fail(Op::Create)) return {};
+    if (fail(Op::Open)) return {};
     const auto folders = gameFoldersOver(path);
-    if (!staysInGameFolder(path, folders)) return {};
-    const Opened made = createNew(path);
+    if (!staysInGameFolder(path, folders) || fail(Op::Create)) return {};
+    Opened made = createNew(path);
     if (made.why != Why::Opened) return made;
     const auto real = folders.empty() ? std::nullopt : handlePath(made.handle);
     if (!folders.empty() && (!real || !allHold(folders, *real))) {
-        discardCreated(made.handle);
+        discardCreated(made, path);
         return {};
     }
+    keepCreated(made);
     tell(Op::Create, made.handle, path);
     return made;
 }
@@ -396,8 +398,9 @@ bool syncedHandle(int fd) {
 
 // The new file gets its bytes from `fill` and its attributes from what it
 // replaces (or from `source`), and takes the name only when complete.
+// `held`: the caller's handle on `to`, for renameOver.
 template <class Fill>
-bool replaceBy(const Path& to, int source, Fill fill, bool* made = nullptr) {
+bool replaceBy(const Path& to, int source, Fill fill, bool* made = nullptr, int* held = nullptr) {
     const auto temporary = createTemporaryBeside(to);
     if (!temporary) return false;
     if (made) *made = true;
@@ -405,7 +408,7 @@ bool replaceBy(const Path& to, int source, Fill fill, bool* made = nullptr) {
     bool ok = fill(out) && adoptAttributes(out, to, source) && syncedHandle(out);
     // Windows renames only a closed file.
     ok = closeHandle(out) && ok;
-    if (ok && !fail(Op::Rename) && renameOver(temporary->path, to)) {
+    if (ok && !fail(Op::Rename) && renameOver(temporary->path, to, held)) {
         tell(Op::Rename, -1, temporary->path, to);
         // The new name stands; a folder that can't be flushed still holds it.
         (void)files::syncFolder(to.parent_path());
@@ -438,6 +441,13 @@ bool replacesOpenFiles() { return renamesOverOpenFiles(); }
 bool replaceWithCopy(const Path& from, const Path& to) {
     const auto source = File::openForReading(from);
     return source && replaceWithCopy(*source, to);
+}
+
+bool replaceWithCopy(const File& from, const Path& to, File& held) {
+    return replaceBy(
+        to, from.handle_,
+        [&from](int out) { return !fail(Op::Copy) && copyExactly(from.handle_, from.sizeAtOpen_, out); }, nullptr,
+        &held.handle_);
 }
 
 std::optional<File> File::openExisting(const Path& path) {
@@ -519,6 +529,28 @@ Refusal writeRefusal(const Path& path) {
     }
     return Refusal::Other;
 }
+
+namespace platform {
+
+// Windows' values: FILE_ATTRIBUTE_DIRECTORY, _DEVICE and _REPARSE_POINT, and
+// the bit of a reparse tag that IsReparseTagNameSurrogate tests.
+constexpr std::uint32_t kFolderAttribute = 0x10;
+constexpr std::uint32_t kDeviceAttribute = 0x40;
+constexpr std::uint32_t kReparseAttribute = 0x400;
+constexpr std::uint32_t kNameSurrogateBit = 0x20000000;
+
+EntryKind entryKind(std::uint32_t attributes, std::uint32_t reparseTag) {
+    if (attributes & (kFolderAttribute | kDeviceAttribute)) return EntryKind::Refused;
+    if (!(attributes & kReparseAttribute)) return EntryKind::Plain;
+    return reparseTag & kNameSurrogateBit ? EntryKind::Refused : EntryKind::Filtered;
+}
+
+std::optional<std::uint32_t> plantedReparseTag() {
+    FileHook* hook = g_hook.load(std::memory_order_acquire);
+    return hook ? hook->reparseTag() : std::nullopt;
+}
+
+}  // namespace platform
 
 std::optional<Path> localAppData() {
     if (FileHook* hook = g_hook.load(std::memory_order_acquire)) {

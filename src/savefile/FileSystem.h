@@ -143,9 +143,12 @@ public:
     [[nodiscard]] bool lockForCopying();
     // Whether the entry now at `path` is this very file (not a replacement).
     [[nodiscard]] bool isAt(const Path& path) const;
+    // False once a replacement had to close it (replaceWithCopy with `held`).
+    [[nodiscard]] bool isOpen() const { return handle_ >= 0; }
 
 private:
     friend bool replaceWithCopy(const File& from, const Path& to);
+    friend bool replaceWithCopy(const File& from, const Path& to, File& held);
     [[nodiscard]] bool lock(bool exclusive);
     File(int handle, std::int64_t sizeAtOpen, bool created)
         : handle_(handle), sizeAtOpen_(sizeAtOpen), created_(created) {}
@@ -163,6 +166,11 @@ private:
 [[nodiscard]] bool replaceWithCopy(const File& from, const Path& to);
 // The same from the regular file at `from`.
 [[nodiscard]] bool replaceWithCopy(const Path& from, const Path& to);
+// The same while `held`, open at `to` with its writers' lock, keeps the lock
+// through the rename, so no other writer comes in between. Where the system
+// replaces no open file (Windows without renames of POSIX semantics, as on
+// FAT or before Windows 10), `held` is closed just before the rename instead.
+[[nodiscard]] bool replaceWithCopy(const File& from, const Path& to, File& held);
 // Whether a file may be replaced while a handle is open on it: POSIX systems
 // allow it, Windows refuses the rename.
 [[nodiscard]] bool replacesOpenFiles();

@@ -1,7 +1,7 @@
 #pragma once
 // What FileSystem.cpp needs of the platform; FileSystemPosix.cpp and
 // FileSystemWindows.cpp each give it, and the build takes the one that fits.
-// Private to the file layer.
+// Private to the file layer (and its tests).
 
 #include <cstdint>
 
@@ -20,19 +20,35 @@ struct Opened {
     int handle = -1;
     std::int64_t size = 0;
     Why why = Why::Refused;
+    // createNew, where the system removes a file by its folder's handle: the
+    // folder the file was made in, open until discardCreated or keepCreated.
+    int folder = -1;
 };
 
 // ReadAlone reads and lets nobody write meanwhile: it fails (Busy) while
 // another handle may write, where the system can tell.
 enum class Access { Read, ReadAlone, ReadWrite };
 
+// What an opening makes of an entry by its attributes and reparse tag as
+// Windows tells them (FILE_ATTRIBUTE_*, IO_REPARSE_TAG_*): a plain file; a
+// reparse point a filter serves (a cloud placeholder, a deduplicated file),
+// which is opened again through the filter; or, refused, a folder, a device
+// or a name surrogate (a symbolic link, a junction, a mount point).
+enum class EntryKind { Plain, Filtered, Refused };
+EntryKind entryKind(std::uint32_t attributes, std::uint32_t reparseTag);
+// The reparse tag a test has the layer take every opened file as carrying.
+std::optional<std::uint32_t> plantedReparseTag();
+
 // An existing regular file; a link, folder, FIFO or device is refused.
 Opened openRegular(const Path& path, Access access);
 // A new file, never what already stands at the name.
 Opened createNew(const Path& path);
-// Removes the file just made by createNew through its own handle, and closes
-// it; where the system has no such call, only closes it.
-void discardCreated(int fd);
+// Removes the file just made by createNew, and closes it: through its own
+// handle, or by its name in the folder it was made in while that name still
+// leads to it, so no other file is ever removed.
+void discardCreated(const Opened& made, const Path& path);
+// Lets go of what createNew kept for discardCreated.
+void keepCreated(Opened& made);
 // The path in the form the system's calls take at any length (on Windows the
 // \\?\ form); unchanged where every form is.
 Path longForm(const Path& path);
@@ -50,7 +66,11 @@ bool closeHandle(int fd);
 // Gives the new file `temporary` what the file it replaces had (or, when
 // there is none, the source file).
 bool adoptAttributes(int temporary, const Path& replaced, int source);
-bool renameOver(const Path& from, const Path& to);
+// `held`, when given, is a handle open on `to` (the caller's lock on it): it
+// stays open through the rename where the system renames over an open file,
+// and is closed just before it (and set to -1) where only a closed one may
+// be replaced.
+bool renameOver(const Path& from, const Path& to, int* held);
 // Renames without replacing anything that stands at `to`.
 Move renameNoReplace(const Path& from, const Path& to);
 // The absolute path of the existing entry with every link resolved.
@@ -60,7 +80,8 @@ std::optional<Path> realPath(const Path& path);
 std::optional<Path> handlePath(int fd);
 // Whether two parts of a path name the same entry (letter case counts where the file system says).
 bool samePart(const Path& a, const Path& b);
-// Whether renameOver succeeds onto a file some handle holds open.
+// Whether renameOver succeeds onto a file some handle holds open, wherever
+// the system allows (Windows: only where it renames with POSIX semantics).
 bool renamesOverOpenFiles();
 bool syncFolder(const Path& folder);
 // The names of the entries of `dir` ("." and ".." left out); nullopt when

@@ -64,15 +64,53 @@ Opened openRegular(const Path& path, Access access) {
     return checkRegular(fd);
 }
 
-// O_EXCL never follows a link and never opens what already stands there.
+namespace {
+
+// A folder opened only to make and remove files in it; O_PATH needs no leave
+// to read it, as a folder may be searched and written but not listed.
+#ifdef O_PATH
+constexpr int kFolderOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+}  // namespace
+
+// O_EXCL never follows a link and never opens what already stands there. The
+// folder stays open, so the file can be removed from where it was made.
 Opened createNew(const Path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return {-1, 0, whyFailed(errno, path)};
-    return checkRegular(fd);
+    const Path parent = path.has_parent_path() ? path.parent_path() : Path(".");
+    const int folder = ::open(parent.c_str(), kFolderOnly);
+    if (folder < 0) return {-1, 0, whyFailed(errno, path)};
+    const int fd = ::openat(folder, path.filename().c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        ::close(folder);
+        return {-1, 0, whyFailed(error, path)};
+    }
+    Opened made = checkRegular(fd);
+    if (made.handle >= 0) made.folder = folder;
+    else ::close(folder);
+    return made;
 }
 
-// POSIX removes by name only, and the name may lead elsewhere by now.
-void discardCreated(int fd) { ::close(fd); }
+// POSIX removes by name only: the name, in the folder the file was made in,
+// is removed only while it still leads to this very file.
+void discardCreated(const Opened& made, const Path& path) {
+    struct stat mine {}, named {};
+    const Path name = path.filename();
+    if (made.folder >= 0 && ::fstat(made.handle, &mine) == 0 &&
+        ::fstatat(made.folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == named.st_dev &&
+        mine.st_ino == named.st_ino)
+        ::unlinkat(made.folder, name.c_str(), 0);
+    ::close(made.handle);
+    if (made.folder >= 0) ::close(made.folder);
+}
+
+void keepCreated(Opened& made) {
+    if (made.folder >= 0) ::close(made.folder);
+    made.folder = -1;
+}
 
 Path longForm(const Path& path) { return path; }
 
@@ -130,7 +168,8 @@ bool adoptAttributes(int temporary, const Path& replaced, int source) {
     return ::fchmod(temporary, st.st_mode & 0777) == 0 || errno == EPERM;
 }
 
-bool renameOver(const Path& from, const Path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+// The lock a held handle has stays on the replaced file through the rename.
+bool renameOver(const Path& from, const Path& to, int*) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
 Move renameNoReplace(const Path& from, const Path& to) {
 #ifdef RENAME_NOREPLACE

@@ -50,11 +50,6 @@ Why whyFailed(DWORD error, const Path& path) {
     }
 }
 
-// A reparse point whose tag has this bit stands for another name (a symbolic
-// link, a junction, a mount point); other tags (cloud placeholders,
-// deduplicated files) mark an ordinary file that a filter serves.
-constexpr DWORD kNameSurrogateBit = 0x20000000;
-
 struct Kind {
     bool plain = false;      // a disk file, not a folder or device, nor a name surrogate
     bool reparsed = false;   // a reparse point of another kind: opened without following it, it may not read
@@ -64,10 +59,16 @@ Kind kindOf(HANDLE h) {
     if (GetFileType(h) != FILE_TYPE_DISK) return {};
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return {};
-    if (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return {};
-    if (!(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {true, false};
-    if (tag.ReparseTag & kNameSurrogateBit) return {};
-    return {true, true};
+    if (const auto planted = plantedReparseTag()) {
+        tag.FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        tag.ReparseTag = *planted;
+    }
+    switch (entryKind(tag.FileAttributes, tag.ReparseTag)) {
+        case EntryKind::Plain: return {true, false};
+        case EntryKind::Filtered: return {true, true};
+        case EntryKind::Refused: break;
+    }
+    return {};
 }
 
 // Which file a handle is: FILE_ID_INFO's 128-bit identifier where the file
@@ -170,12 +171,14 @@ Opened createNew(const Path& path) { return openNative(path, Access::ReadWrite, 
 
 // The handle was opened with DELETE access for this: the file goes as the
 // handle closes, whatever its name leads to by then.
-void discardCreated(int fd) {
+void discardCreated(const Opened& made, const Path&) {
     FILE_DISPOSITION_INFO gone{};
     gone.DeleteFile = TRUE;
-    SetFileInformationByHandle(handleOf(fd), FileDispositionInfo, &gone, sizeof gone);
-    _close(fd);
+    SetFileInformationByHandle(handleOf(made.handle), FileDispositionInfo, &gone, sizeof gone);
+    _close(made.handle);
 }
+
+void keepCreated(Opened&) {}
 
 std::optional<std::int64_t> linkCount(int fd) {
     BY_HANDLE_FILE_INFORMATION info;
@@ -252,26 +255,78 @@ void carryOver(const std::wstring& from, const std::wstring& to, DWORD attribute
 
 }  // namespace
 
+namespace {
+
+enum class ByHandle { Renamed, Refused, Unsupported };
+
+// FileRenameInfoEx is the 23rd class of FILE_INFO_BY_HANDLE_CLASS; it takes
+// FILE_RENAME_INFO with its flags where FileRenameInfo has ReplaceIfExists.
+// The headers name them only for builds aimed at Windows 10 alone.
+constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kReplaceIfExists = 0x1;
+constexpr DWORD kPosixSemantics = 0x2;
+
+// A rename by handle with POSIX semantics replaces a target that handles
+// still hold, as long as each shares deletion: those handles (the caller's
+// lock among them) go on with the replaced file, and the name leads to the
+// new one at once. Windows 10 on NTFS has it; older systems and other file
+// systems answer that they do not know the call or the flag.
+ByHandle renameByHandle(const std::wstring& source, const std::wstring& target) {
+    HANDLE h = CreateFileW(source.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return ByHandle::Unsupported;
+    const DWORD nameBytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::vector<std::uint8_t> room(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(room.data());
+    const DWORD flags = kReplaceIfExists | kPosixSemantics;
+    std::memcpy(room.data(), &flags, sizeof flags);
+    info->RootDirectory = nullptr;
+    info->FileNameLength = nameBytes;
+    std::memcpy(info->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+    const bool renamed =
+        SetFileInformationByHandle(h, kRenameInfoEx, info, static_cast<DWORD>(room.size())) != 0;
+    const DWORD error = renamed ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(h);
+    if (renamed) return ByHandle::Renamed;
+    // A handle that shares no deletion (the game's) keeps the file; so would
+    // it from MoveFileExW.
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return ByHandle::Refused;
+    return ByHandle::Unsupported;
+}
+
 // MoveFileExW renames in one step, where ReplaceFileW (under Wine, at least)
 // moves the old file aside first and, with two runs at once, fails and
-// leaves it there. While another run replaces the same file, Windows
-// refuses a second replacement for a moment (the old file still pending
-// deletion); a few short retries let both succeed.
-bool renameOver(const Path& from, const Path& to) {
+// leaves it there. It replaces no file that is open, so a held handle is
+// closed first. While another run replaces the same file, Windows refuses a
+// second replacement for a moment (the old file still pending deletion); a
+// few short retries let both succeed.
+bool moveOver(const std::wstring& source, const std::wstring& target, int* held) {
+    if (held && *held >= 0) {
+        _close(*held);
+        *held = -1;
+    }
+    constexpr DWORD kTries = 20;
+    for (DWORD i = 1;; ++i) {
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if (i == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) return false;
+        Sleep(i);
+    }
+}
+
+}  // namespace
+
+bool renameOver(const Path& from, const Path& to, int* held) {
     const std::wstring source = wide(from), target = wide(to);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool replacing = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (replacing) carryOver(source, target, attributes);
     const bool readOnly = replacing && (attributes & FILE_ATTRIBUTE_READONLY);
     if (readOnly && !SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
-    constexpr DWORD kTries = 20;
-    bool moved = false;
-    for (DWORD i = 1;; ++i) {
-        moved = MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        const DWORD error = moved ? ERROR_SUCCESS : GetLastError();
-        if (moved || i == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) break;
-        Sleep(i);
-    }
+    const ByHandle byHandle = renameByHandle(source, target);
+    const bool moved = byHandle == ByHandle::Renamed || (byHandle == ByHandle::Unsupported && moveOver(source, target, held));
     // On the new file, or back on the old one.
     if (readOnly) SetFileAttributesW(target.c_str(), GetFileAttributesW(target.c_str()) | FILE_ATTRIBUTE_READONLY);
     return moved;
@@ -325,7 +380,7 @@ bool samePart(const Path& a, const Path& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-// The rename is refused while another handle holds the target open.
+// What callers may plan on: where no rename by handle is had, MoveFileExW refuses an open target.
 bool renamesOverOpenFiles() { return false; }
 
 // The documentation promises no more for a folder: it cannot be flushed the

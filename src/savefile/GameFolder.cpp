@@ -1,6 +1,7 @@
 #include "savefile/GameFolder.h"
 
 #include "savefile/FileSystem.h"
+#include "savefile/Journal.h"
 #include "savefile/VirtualStore.h"
 
 #include <optional>
@@ -18,6 +19,7 @@ bool checkGameFolder(SaveSelection& selection, std::string_view typed) {
     const auto store = virtualstore::storeFor(paths::gameFolder(selection));
     selection.StoreFolder = store ? files::utf8FromPath(*store) : std::string();
     if (store) files::confineWritesBeneath(*store);
+    journalsGoUnder(paths::gameFolder(selection), store);
     return paths::saveFolder(selection).has_value();
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -272,12 +274,48 @@ std::optional<Journal> decodeJournal(std::span<const std::uint8_t> bytes) {
     return journal;
 }
 
-files::Path journalPathFor(const files::Path& target) {
+namespace {
+
+// A game folder as a key: its path's parts as written, letter case aside.
+std::string folderKey(const files::Path& folder) {
+    files::Path plain = folder.lexically_normal();
+    if (!plain.has_filename() && plain.has_relative_path()) plain = plain.parent_path();
+    return files::foldAsciiCase(files::utf8FromPath(plain));
+}
+
+// The counterparts the folder checks found, by game folder.
+std::mutex g_workFoldersMutex;
+std::map<std::string, files::Path> g_workFolders;
+
+// The game folder of a save in Save/, or of Fame.dat beside it.
+files::Path folderOf(const files::Path& target) {
     files::Path folder = target.parent_path();
     if (files::foldAsciiCase(files::utf8FromPath(folder.filename())) == files::foldAsciiCase(paths::kSaveFolder))
         folder = folder.parent_path();
+    return folder;
+}
+
+files::Path journalIn(const files::Path& folder, const files::Path& target) {
     return folder / files::pathFromUtf8(paths::kBackupFolder) /
            files::pathFromUtf8(files::utf8FromPath(target.filename()) + std::string(kSuffix));
+}
+
+}  // namespace
+
+void journalsGoUnder(const files::Path& gameFolder, const std::optional<files::Path>& store) {
+    const std::lock_guard lock(g_workFoldersMutex);
+    if (store) g_workFolders[folderKey(gameFolder)] = *store;
+    else g_workFolders.erase(folderKey(gameFolder));
+}
+
+files::Path journalPathFor(const files::Path& target) {
+    files::Path folder = folderOf(target);
+    {
+        const std::lock_guard lock(g_workFoldersMutex);
+        if (const auto store = g_workFolders.find(folderKey(folder)); store != g_workFolders.end())
+            folder = store->second;
+    }
+    return journalIn(folder, target);
 }
 
 files::Path staleJournalPath(const files::Path& journal) {
@@ -305,8 +343,9 @@ bool removeJournal(const files::Path& path) {
     return true;
 }
 
-Recovery recoverJournal(SaveFile& target) {
-    const files::Path path = journalPathFor(target.path());
+namespace {
+
+Recovery recoverJournalAt(SaveFile& target, const files::Path& path) {
     if (!files::exists(path)) return Recovery::None;
     const auto bytes = readWhole(path);
     if (!bytes) return files::isRegularFile(path) ? Recovery::Failed : Recovery::Kept;
@@ -330,6 +369,22 @@ Recovery recoverJournal(SaveFile& target) {
     (void)removeJournal(path);
     return Recovery::RolledBack;
 }
+
+// The save opened, locked for writing, and the journal at `journal` applied.
+SaveHold holdWithJournal(const files::Path& path, const files::Path& journal) {
+    SaveHold hold{SaveFile::open(path), Recovery::None};
+    if (!hold.file) return hold;
+    if (!hold.file->lockForWriting()) {
+        hold.recovery = Recovery::Busy;
+        return hold;
+    }
+    hold.recovery = recoverJournalAt(*hold.file, journal);
+    return hold;
+}
+
+}  // namespace
+
+Recovery recoverJournal(SaveFile& target) { return recoverJournalAt(target, journalPathFor(target.path())); }
 
 namespace {
 
@@ -355,15 +410,33 @@ SaveHold holdForCopying(const files::Path& path) {
 
 SaveHold holdSave(const files::Path& path, HoldFor purpose) {
     if (purpose == HoldFor::Copying) return holdForCopying(path);
-    SaveHold hold{SaveFile::open(path), Recovery::None};
-    if (!hold.file) return hold;
-    if (!hold.file->lockForWriting()) {
-        hold.recovery = Recovery::Busy;
-        return hold;
-    }
-    hold.recovery = recoverJournal(*hold.file);
-    return hold;
+    return holdWithJournal(path, journalPathFor(path));
 }
+
+namespace {
+
+// Plays back each journal in `backups` onto the file that `targetOf` names
+// for its file name (folded), noting what did or left something.
+template <class TargetOf>
+void recoverJournalsIn(const files::Path& backups, std::vector<RecoveryNote>& notes, TargetOf targetOf) {
+    const auto names = files::foldedChildNames(backups);
+    if (!names) return;
+    for (const std::string& name : *names) {
+        if (!endsWith(name, kSuffix)) continue;
+        const std::string targetName = name.substr(0, name.size() - kSuffix.size());
+        // Only the files the editor edits have journals; any other is not read.
+        if (!journalledFileName(targetName)) continue;
+        const std::optional<files::Path> target = targetOf(targetName);
+        const files::Path journal = target ? journalIn(backups.parent_path(), *target) : files::Path();
+        const SaveHold hold = target ? holdWithJournal(*target, journal) : SaveHold{};
+        Recovery outcome = hold.file ? hold.recovery : Recovery::Kept;
+        if (outcome == Recovery::None || outcome == Recovery::Discarded) continue;
+        if (outcome == Recovery::Stale && setAside(journal)) outcome = Recovery::SetAside;
+        notes.push_back({target ? files::utf8FromPath(target->filename()) : targetName, outcome});
+    }
+}
+
+}  // namespace
 
 std::vector<RecoveryNote> recoverUnfinishedEdits(const SaveSelection& selection) {
     std::vector<RecoveryNote> notes;
@@ -396,21 +469,24 @@ std::vector<RecoveryNote> recoverUnfinishedEdits(const SaveSelection& selection)
         if (hold.recovery == Recovery::Busy) continue;
         removeStrayCopies(history, *target);
     }
-    const auto names = files::foldedChildNames(backups);
-    if (!names) return notes;
-    for (const std::string& name : *names) {
-        if (!endsWith(name, kSuffix)) continue;
-        const std::string targetName = name.substr(0, name.size() - kSuffix.size());
-        // Only the files the editor edits have journals; any other is not read.
-        if (!journalledFileName(targetName)) continue;
-        std::optional<files::Path> target;
-        if (targetName == files::foldAsciiCase(paths::kCompendium)) target = paths::compendiumPath(selection);
-        else if (saves) target = files::childPath(*saves, targetName);
-        const SaveHold hold = target ? holdSave(*target, HoldFor::Replacing) : SaveHold{};
-        Recovery outcome = hold.file ? hold.recovery : Recovery::Kept;
-        if (outcome == Recovery::None || outcome == Recovery::Discarded) continue;
-        if (outcome == Recovery::Stale && setAside(journalPathFor(*target))) outcome = Recovery::SetAside;
-        notes.push_back({target ? files::utf8FromPath(target->filename()) : targetName, outcome});
-    }
+    // The journals of the files the game reads, in the backup folder in use.
+    recoverJournalsIn(backups, notes, [&](const std::string& name) -> std::optional<files::Path> {
+        if (name == files::foldAsciiCase(paths::kCompendium)) return paths::compendiumPath(selection);
+        if (!saves) return std::nullopt;
+        SaveSelection slot = selection;
+        slot.SaveFileName = name;
+        return paths::savePath(slot);
+    });
+    // With a counterpart in use, a journal may still lie in the game folder's
+    // own Back-Up, written before the counterpart came (and a power cut
+    // between): it belongs to the game folder's own file.
+    if (!paths::storeFolder(selection)) return notes;
+    const files::Path game = paths::gameFolder(selection);
+    recoverJournalsIn(game / files::pathFromUtf8(paths::kBackupFolder), notes, [&](const std::string& name) {
+        if (name == files::foldAsciiCase(paths::kCompendium)) return files::childPath(game, paths::kCompendium);
+        SaveSelection slot = selection;
+        slot.SaveFileName = name;
+        return paths::realSavePath(slot);
+    });
     return notes;
 }

@@ -66,8 +66,12 @@ inline constexpr std::size_t kJournalMostBytes = 16 << 10;
 [[nodiscard]] std::optional<Journal> decodeJournal(std::span<const std::uint8_t> bytes);
 
 // Back-Up/<name>.journal in the game folder, for a save in Save/ and for
-// Fame.dat beside it alike.
+// Fame.dat beside it alike; in the game folder's VirtualStore counterpart
+// while the folder check has it in use (journalsGoUnder).
 [[nodiscard]] files::Path journalPathFor(const files::Path& target);
+// The folder check tells where the journals of a game folder's files go: its
+// counterpart `store`, or (nullopt) the game folder itself.
+void journalsGoUnder(const files::Path& gameFolder, const std::optional<files::Path>& store);
 // Where a stale journal is set aside: "<journal>.stale" beside it.
 [[nodiscard]] files::Path staleJournalPath(const files::Path& journal);
 
@@ -101,10 +105,11 @@ struct SaveHold {
     Recovery recovery = Recovery::None;
     // Another copy holds it, or it may be half-written: copy nothing.
     [[nodiscard]] bool refused() const { return recovery == Recovery::Busy || recovery == Recovery::Failed; }
-    // Lets go of the save just before it is replaced where no open file may
-    // be (Windows): the lock then covers all but the rename.
-    void releaseBeforeReplacing() {
-        if (!files::replacesOpenFiles()) file.reset();
+    // Replaces the save at `path` (where it was held) with a copy of `from`,
+    // the lock held through the rename, so that no other copy of the program
+    // writes in between.
+    [[nodiscard]] bool replaceWithCopy(const files::File& from, const files::Path& path) {
+        return file ? file->replaceWithCopyOf(from) : files::replaceWithCopy(from, path);
     }
 };
 enum class HoldFor { Copying, Replacing };

@@ -48,6 +48,9 @@ public:
     [[nodiscard]] bool soleName() const { return file_.linkCount() == 1; }
     // Whether the path still names this file (restore replaces it).
     [[nodiscard]] bool stillAtPath() const { return file_.isAt(path_); }
+    // Puts a copy of `from` in its place, its writers' lock kept through the
+    // rename where the system allows (files::replaceWithCopy).
+    [[nodiscard]] bool replaceWithCopyOf(const files::File& from) { return files::replaceWithCopy(from, path_, file_); }
 
 private:
     SaveFile(files::File file, files::Path path) : file_(std::move(file)), path_(std::move(path)) {}

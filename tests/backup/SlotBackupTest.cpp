@@ -10,6 +10,7 @@
 #include "SpecialFiles.h"
 #include "TempDir.h"
 #include "backup/SlotBackup.h"
+#include "savefile/SaveFile.h"
 #include "money/Money.h"
 
 namespace fs = std::filesystem;
@@ -447,6 +448,28 @@ TEST_F(Slots, AFailedRestoreLeavesTheSaveAsItWas) {
         EXPECT_EQ(entriesIn(dir.path() / "Save"), 1u) << "no temporary file is left";
     }
     EXPECT_EQ(restoreSlot(selection), RestoreResult::Restored) << "and it can be pressed again";
+    EXPECT_EQ(readFileBytes(game.savePath(3)), original.data());
+}
+
+// Restore holds the save's writers' lock until its copy has the name: a
+// money edit of another copy of the program taken in at the rename would
+// write into the save being replaced, and its change would be lost.
+TEST_F(Slots, NoOtherWriterComesInWhileRestoreRenames) {
+    SaveBuilder original(100, 0x33), edited(100, 0x44);
+    game.slot(3, original);
+    check();
+    ASSERT_EQ(chooseSlot(selection, 3), SlotChoice::BackedUp);
+    game.slot(3, edited);
+    std::optional<bool> otherLocked;
+    {
+        files::testing::ScopedActionAt atRename(Op::Rename, [&] {
+            auto other = SaveFile::open(game.savePath(3));
+            otherLocked = other && other->lockForWriting();
+        });
+        EXPECT_EQ(restoreSlot(selection), RestoreResult::Restored);
+    }
+    ASSERT_TRUE(otherLocked.has_value()) << "the restore renamed";
+    EXPECT_FALSE(*otherLocked) << "another writer took the save during the rename";
     EXPECT_EQ(readFileBytes(game.savePath(3)), original.data());
 }
 

@@ -347,4 +347,24 @@ TEST(ConfinedWrites, GoOnlyWhereTheCheckFoundTheGameFolder) {
     EXPECT_FALSE(files::File::openExisting(game / "Out" / "1.sav"));
 }
 
+// A folder turned into a link between the check and the creation: the file
+// made through it, outside the game folder, is removed again, and a file
+// already standing there under another name is left alone.
+TEST(ConfinedWrites, AFileCreatedOutsideIsRemovedAgain) {
+    SKIP_WITHOUT_POSIX_FILES();
+    TempDir game, outside;
+    fs::create_directory(game.path() / "Back-Up");
+    SaveBuilder(8, 0x5A).writeTo(outside.path() / "theirs.sav");
+    files::confineWritesBeneath(game.path());
+    {
+        files::testing::ScopedActionAt turned(Op::Create, [&] {
+            fs::remove(game.path() / "Back-Up");
+            fs::create_directory_symlink(outside.path(), game.path() / "Back-Up");
+        });
+        EXPECT_FALSE(files::File::createNew(game.path() / "Back-Up" / "3.sav.journal"));
+    }
+    EXPECT_EQ(entriesIn(outside.path()), 1u) << "the file made outside stayed";
+    EXPECT_EQ(readFileBytes(outside.path() / "theirs.sav"), SaveBuilder(8, 0x5A).data());
+}
+
 }  // namespace

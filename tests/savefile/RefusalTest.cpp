@@ -9,6 +9,7 @@
 #include "TempDir.h"
 #include "backup/SlotBackup.h"
 #include "savefile/FileSystem.h"
+#include "savefile/FileSystemPlatform.h"
 #include "money/Money.h"
 #include "savefile/SaveFile.h"
 #include "savefile/SavePatch.h"
@@ -149,6 +150,67 @@ TEST(ReplaceWithCopy, KeepsAReadOnlySaveReadOnly) {
     EXPECT_EQ(readFileBytes(save), SaveBuilder(120, 0x02).data());
     EXPECT_FALSE(writable(save));
     fs::permissions(save, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// Only the reparse points that stand for another name are refused; those a
+// filter serves (cloud placeholders, deduplicated and compressed files, a
+// socket) are ordinary files. Tags as Windows documents them.
+TEST(ReparsePoints, OnlyNameSurrogatesAreRefused) {
+    using files::platform::EntryKind;
+    constexpr std::uint32_t kReparse = 0x400, kFolder = 0x10, kDevice = 0x40, kArchive = 0x20;
+    struct Case {
+        const char* what;
+        std::uint32_t attributes, tag;
+        EntryKind kind;
+    };
+    const Case cases[] = {
+        {"a plain file", kArchive, 0, EntryKind::Plain},
+        {"a folder", kFolder, 0, EntryKind::Refused},
+        {"a device", kDevice, 0, EntryKind::Refused},
+        {"a symbolic link", kReparse, 0xA000000C, EntryKind::Refused},
+        {"a junction or mount point", kReparse, 0xA0000003, EntryKind::Refused},
+        {"a WSL symbolic link", kReparse, 0xA000001D, EntryKind::Refused},
+        {"a linked folder", kReparse | kFolder, 0xA000000C, EntryKind::Refused},
+        {"a OneDrive placeholder", kReparse | kArchive, 0x9000001A, EntryKind::Filtered},
+        {"a placeholder of another cloud", kReparse, 0x9000F01A, EntryKind::Filtered},
+        {"a deduplicated file", kReparse, 0x80000013, EntryKind::Filtered},
+        {"a file the overlay filter compresses", kReparse, 0x80000017, EntryKind::Filtered},
+        {"a Unix socket", kReparse, 0x80000023, EntryKind::Filtered},
+        {"a tag without the reparse attribute", kArchive, 0xA000000C, EntryKind::Plain},
+    };
+    for (const Case& c : cases) EXPECT_EQ(files::platform::entryKind(c.attributes, c.tag), c.kind) << c.what;
+}
+
+// A filter's reparse point is opened again through the filter, and used only
+// while it is still the file first opened. Wine makes no reparse points, so
+// the tag is planted on a plain file.
+TEST(ReparsePoints, APlaceholderOpensThroughItsFilterAndALinkDoesNot) {
+#ifndef _WIN32
+    GTEST_SKIP() << "reparse points are Windows'";
+#endif
+    TempDir dir;
+    const fs::path save = dir.path() / "3.sav";
+    SaveBuilder(100, 0x01).writeTo(save);
+    {
+        files::testing::ScopedReparseTag placeholder(0x9000001A);
+        auto file = files::File::openExisting(save);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->readUpTo(0, 200), SaveBuilder(100, 0x01).data());
+        EXPECT_TRUE(file->write(5, std::vector<std::uint8_t>{0xEE}));
+    }
+    EXPECT_EQ(readFileBytes(save), SaveBuilder(100, 0x01).u8(5, 0xEE).data());
+    {
+        files::testing::ScopedReparseTag link(0xA000000C);
+        EXPECT_FALSE(files::File::openExisting(save));
+        EXPECT_FALSE(files::File::openForReading(save));
+    }
+    // Another file put at the name between the two openings is not taken.
+    files::testing::ScopedReparseTag swapped(0x9000001A, [&] {
+        fs::rename(save, dir.path() / "moved.sav");
+        SaveBuilder(100, 0x02).writeTo(save);
+    });
+    EXPECT_FALSE(files::File::openExisting(save));
+    EXPECT_EQ(readFileBytes(save), SaveBuilder(100, 0x02).data());
 }
 
 // Two threads read one handle at once, each at its own offsets, as the long

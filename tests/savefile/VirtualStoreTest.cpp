@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "backup/SlotBackup.h"
 #include "money/Money.h"
+#include "savefile/Journal.h"
 #include "savefile/VirtualStore.h"
 
 namespace fs = std::filesystem;
@@ -111,6 +112,55 @@ TEST_F(Store, WritesStayInTheCounterpart) {
     check();
     EXPECT_NE(chooseSlot(selection, 2), SlotChoice::BackedUp);
     EXPECT_EQ(entriesIn(outside.path()), 0u) << "nothing written through the link";
+}
+
+// A run stopped halfway through an edit of `at`: the journal it left at
+// `journal`, and the file holding the edit's new bytes.
+void plantStoppedEdit(const fs::path& at, const fs::path& journal) {
+    const auto before = readFileBytes(at);
+    Journal j{files::utf8FromPath(at.filename()), static_cast<std::int64_t>(before.size()),
+              {{60000, {before.begin() + 60000, before.begin() + 60004}, {9, 8, 7, 6}}}};
+    j.outside = *outsideDigest(MemorySource(before), j.size, j.places);
+    fs::create_directories(journal.parent_path());
+    writeFileBytes(journal, encodeJournal(j));
+    auto after = before;
+    std::copy(j.places[0].after.begin(), j.places[0].after.end(), after.begin() + 60000);
+    writeFileBytes(at, after);
+}
+
+// Every journal goes under the counterpart in use, that of a save the game
+// folder alone holds too; the check plays back those and also one left in the
+// game folder's own Back-Up from before the counterpart came.
+TEST_F(Store, JournalsLieInTheCounterpartAndOneFromBeforeItIsStillPlayedBack) {
+    check();
+    std::vector<fs::path> journals;
+    {
+        files::testing::ScopedChanges seen([&](const files::FileChange& change) {
+            if (change.op == files::FileOp::Create && change.path.extension() == ".journal") journals.push_back(change.path);
+        });
+        for (int slot : {2, 3}) {
+            ASSERT_EQ(chooseSlot(selection, slot), SlotChoice::BackedUp);
+            ASSERT_EQ(runMoneyCommand(selection, "999"), PatchResult::Written);
+        }
+    }
+    EXPECT_EQ(journals, (std::vector<fs::path>{store / "Back-Up" / "2.sav.journal", store / "Back-Up" / "3.sav.journal"}));
+
+    const auto copyOfTwo = readFileBytes(store / "Save" / "2.sav");
+    const auto realThree = readFileBytes(real / "Save" / "3.sav");
+    const auto realTwo = readFileBytes(real / "Save" / "2.sav");
+    plantStoppedEdit(store / "Save" / "2.sav", store / "Back-Up" / "2.sav.journal");
+    plantStoppedEdit(real / "Save" / "3.sav", store / "Back-Up" / "3.sav.journal");
+    plantStoppedEdit(real / "Save" / "2.sav", real / "Back-Up" / "2.sav.journal");
+    check();
+    const std::vector<RecoveryNote> rolledBack{{"2.sav", Recovery::RolledBack}, {"3.sav", Recovery::RolledBack},
+                                               {"2.sav", Recovery::RolledBack}};
+    EXPECT_EQ(recoverUnfinishedEdits(selection), rolledBack);
+    EXPECT_EQ(readFileBytes(store / "Save" / "2.sav"), copyOfTwo);
+    EXPECT_EQ(readFileBytes(real / "Save" / "3.sav"), realThree);
+    EXPECT_EQ(readFileBytes(real / "Save" / "2.sav"), realTwo) << "the journal from before the counterpart";
+    EXPECT_EQ(entriesIn(real / "Back-Up"), 0u);
+    EXPECT_FALSE(fs::exists(store / "Back-Up" / "2.sav.journal"));
+    EXPECT_FALSE(fs::exists(store / "Back-Up" / "3.sav.journal"));
 }
 
 // What Windows does at the game's first write in a protected folder: a save

@@ -37,6 +37,12 @@ public:
 
     bool fails(Op op) override {
         const auto i = static_cast<std::size_t>(op);
+        if (action && actionAt == op) {
+            // Taken out first: the action itself uses the file layer.
+            const auto once = std::move(action);
+            action = nullptr;
+            once();
+        }
         if (counting) {
             ++counted[i];
             if (++steps == stopAt) std::_Exit(kStoppedAtStep);
@@ -71,6 +77,18 @@ public:
     std::atomic<int> steps{0};
     std::atomic<int> stopAt{0};
     std::array<std::atomic<int>, kOps> passes{};
+    std::optional<std::uint32_t> reparseTag() override {
+        if (!tag) return std::nullopt;
+        if (meanwhile) {
+            const auto once = std::move(meanwhile);
+            meanwhile = nullptr;
+            once();
+        }
+        return tag;
+    }
+    std::optional<std::uint32_t> tag;
+    std::function<void()> meanwhile;
+
     std::optional<std::filesystem::path> localAppData() override {
         const std::lock_guard lock(plantedMutex);
         return planted;
@@ -78,6 +96,8 @@ public:
 
     std::deque<std::string> names;
     std::function<void(const FileChange&)> listener;
+    Op actionAt = Op::Open;
+    std::function<void()> action;
     std::mutex plantedMutex;
     std::optional<std::filesystem::path> planted;
 };
@@ -107,6 +127,21 @@ ScopedFailure::~ScopedFailure() {
         faults().occurrence[i] = 0;
     }
 }
+
+ScopedReparseTag::ScopedReparseTag(std::uint32_t tag, std::function<void()> meanwhile) {
+    faults().meanwhile = std::move(meanwhile);
+    faults().tag = tag;
+}
+ScopedReparseTag::~ScopedReparseTag() {
+    faults().tag = std::nullopt;
+    faults().meanwhile = nullptr;
+}
+
+ScopedActionAt::ScopedActionAt(Op op, std::function<void()> action) {
+    faults().actionAt = op;
+    faults().action = std::move(action);
+}
+ScopedActionAt::~ScopedActionAt() { faults().action = nullptr; }
 
 ScopedSteps::ScopedSteps(int stopAt) {
     faults().steps = 0;

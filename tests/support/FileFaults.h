@@ -71,6 +71,28 @@ public:
     ScopedChanges& operator=(const ScopedChanges&) = delete;
 };
 
+// Runs `action` once, when `op` is next asked about and before it is done,
+// so a test can act at that step (another copy of the program taking the
+// save, a folder turned into a link).
+class ScopedActionAt {
+public:
+    ScopedActionAt(Op op, std::function<void()> action);
+    ~ScopedActionAt();
+    ScopedActionAt(const ScopedActionAt&) = delete;
+    ScopedActionAt& operator=(const ScopedActionAt&) = delete;
+};
+
+// Every file the Windows layer opens is taken as a reparse point with `tag`
+// while this lives; `meanwhile` runs once, as the first is asked about,
+// before an opening through the filter. Elsewhere nothing asks.
+class ScopedReparseTag {
+public:
+    explicit ScopedReparseTag(std::uint32_t tag, std::function<void()> meanwhile = {});
+    ~ScopedReparseTag();
+    ScopedReparseTag(const ScopedReparseTag&) = delete;
+    ScopedReparseTag& operator=(const ScopedReparseTag&) = delete;
+};
+
 // The next new files beside a replaced one are tried under these names first
 // (in the same folder), so a test can plant entries there.
 class ScopedTemporaryNames {
