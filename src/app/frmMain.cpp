@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <limits>
@@ -101,6 +104,9 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
     connect(mnuMenber, &QAction::triggered, this, &frmMain::mnuMenber_Click);
     connect(mnuOpenBackup, &QAction::triggered, this, &frmMain::mnuOpenBackup_Click);
     connect(mnuHistory, &QAction::triggered, this, &frmMain::mnuHistory_Click);
+    connect(mnuBrowse, &QAction::triggered, this, &frmMain::mnuBrowse_Click);
+    txtPath->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(txtPath, &QWidget::customContextMenuRequested, this, &frmMain::txtPath_ContextMenu);
     combNum->beforePopup([this] { describeSlotEntries(); });
     kit::setCancelButton(this, cmdExit);
 
@@ -193,6 +199,15 @@ void frmMain::buildControls() {
     mnuOpenBackup->setObjectName(QStringLiteral("mnuOpenBackup"));
     mnuHistory = mnuBackup->addAction(QStringLiteral("备份历史…"));
     mnuHistory->setObjectName(QStringLiteral("mnuHistory"));
+    // Last, so the keys that reach the other two stay as they were.
+    mnuFolder = menuBar()->addMenu(QStringLiteral("游戏目录"));
+    mnuFolder->setObjectName(QStringLiteral("mnuFolder"));
+    mnuFolder->setAccessibleName(mnuFolder->title());
+    mnuBrowse = mnuFolder->addAction(QStringLiteral("浏览…"));
+    mnuBrowse->setObjectName(QStringLiteral("mnuBrowse"));
+    mnuBrowse->setShortcut(QKeySequence::Open);
+    // Ctrl+O works from every control of the window, the menu closed.
+    addAction(mnuBrowse);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -393,6 +408,23 @@ void frmMain::mnuOpenBackup_Click() {
     }
     if (!dialogs_.openFolder(folder))
         tell(msg::cannotShowBackupFolder(folder));
+}
+
+void frmMain::mnuBrowse_Click() {
+    // The chooser opens where the box points, when that is a folder.
+    const QString typed = txtPath->text();
+    const QString start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed : QString();
+    const QString chosen = dialogs_.chooseFolder(this, msg::chooseGameFolderTitle(), start);
+    if (chosen.isEmpty()) return;
+    folderinput::fillAndCheck(txtPath, cmdTest, chosen);
+}
+
+void frmMain::txtPath_ContextMenu(const QPoint& at) {
+    std::unique_ptr<QMenu> menu(txtPath->createStandardContextMenu());
+    QAction* first = menu->actions().value(0);
+    menu->insertAction(first, mnuBrowse);
+    menu->insertSeparator(first);
+    menu->exec(txtPath->mapToGlobal(at));
 }
 
 void frmMain::mnuHistory_Click() {

@@ -59,6 +59,8 @@ public:
     QMenu* mnuBackup;
     QAction* mnuOpenBackup;
     QAction* mnuHistory;
+    QMenu* mnuFolder;
+    QAction* mnuBrowse;
 
 private:
     void cmdTest_Click();
@@ -74,6 +76,9 @@ private:
     void mnuMenber_Click();
     void mnuOpenBackup_Click();
     void mnuHistory_Click();
+    void mnuBrowse_Click();
+    // The folder box's own menu with the folder commands before its editing ones.
+    void txtPath_ContextMenu(const QPoint& at);
     // Each slot entry tells when its save was last written, as a tooltip and to screen readers.
     void describeSlotEntries();
 

@@ -64,6 +64,8 @@ Report restoreDenied() { return error(QStringLiteral("未能成功恢复！不�
 
 Report checkFolderFirst() { return info(QStringLiteral("请先键入游戏目录并按“检查”按钮。")); }
 
+QString chooseGameFolderTitle() { return QStringLiteral("选择游戏安装目录"); }
+
 // The path on a line of its own, where the player can select and copy it.
 Report noBackupFolderYet(const QString& folder) {
     return info(QStringLiteral("还没有备份目录，选择存档时修改器会建立它：") + QChar(13) + folder);

@@ -58,6 +58,9 @@ using kit::Report;
 [[nodiscard]] Report noBackupFolderYet(const QString& folder);
 [[nodiscard]] Report cannotShowBackupFolder(const QString& folder);
 
+// Finding the game folder: the folder chooser's title.
+[[nodiscard]] QString chooseGameFolderTitle();
+
 // The compendium's copy in the history; the slot list's times.
 [[nodiscard]] Report compendiumNotKept();
 [[nodiscard]] QString lastWritten(const QString& when);
