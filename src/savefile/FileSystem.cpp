@@ -367,6 +367,18 @@ std::optional<std::set<std::string>> foldedChildNames(const Path& dir) {
 
 std::optional<std::vector<std::string>> childNames(const Path& dir) { return entryNames(dir); }
 
+bool isPlainFolder(const Path& path) { return platform::isPlainFolder(path); }
+
+std::optional<std::vector<std::string>> plainSubfolders(const Path& dir, std::size_t limit) {
+    if (fail(Op::List)) return std::nullopt;
+    const auto listed = platform::listPlainFolders(dir, limit);
+    if (!listed) return std::nullopt;
+    std::vector<std::string> names;
+    for (const Path& entry : *listed)
+        if (auto name = utf8Name(entry)) names.push_back(std::move(*name));
+    return names;
+}
+
 std::optional<Path> findChild(const Path& dir, std::string_view name) {
     const Path exact = dir / pathFromUtf8(name);
     if (files::exists(exact)) return exact;
