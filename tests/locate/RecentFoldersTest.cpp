@@ -33,8 +33,9 @@ TEST(RecentFolders, OneFolderWhateverItsSeparatorsAndLetterCaseWhereTheSystemIgn
     EXPECT_FALSE(recent::sameFolder("C:\\", "C:", true));
     EXPECT_TRUE(recent::sameFolder("/g/GAME", "/g/game", true));
     EXPECT_FALSE(recent::sameFolder("/g/GAME", "/g/game", false)) << "two folders where letter case counts";
-    EXPECT_EQ(recent::add({"/g/game"}, "/g/GAME/", true), (List{"/g/GAME/"}));
-    EXPECT_EQ(recent::add({"/g/game"}, "/g/GAME", false), (List{"/g/GAME", "/g/game"}));
+    const std::string lower = kA + "game", upper = kA + "GAME";
+    EXPECT_EQ(recent::add({lower}, upper + "/", true), (List{upper + "/"}));
+    EXPECT_EQ(recent::add({lower}, upper, false), (List{upper, lower}));
 }
 
 // The settings are the player's file: whatever stands there, what is offered is a list of folders.
