@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -251,6 +252,32 @@ TEST_F(GameFinder, TheFolderBoxsOwnMenuOffersBrowseFirst) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages().empty(); }, 2000));
     EXPECT_EQ(w->txtPath->text(), nativeOf(root));
     EXPECT_EQ(dialogs.messages(), std::vector{info(kPathOk)});
+}
+
+// The real chooser: titled, opening where asked, a folder accepted comes back in the system's separators.
+TEST(RealDialogs, TheFolderChooserGivesTheFolderChosen) {
+    TempDir dir;
+    const fs::path chosen = dir.path() / fs::u8path("仙剑 游戏");
+    fs::create_directories(chosen);
+    QtDialogs dialogs;
+    QString title, opened;
+    ModalWatcher watcher([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        title = chooser->windowTitle();
+        opened = chooser->directory().absolutePath();
+        chooser->selectFile(QString::fromStdU16String(chosen.u16string()));
+        static_cast<QDialog*>(chooser)->accept();  // through the public slot, QFileDialog's own check of the choice
+    });
+    const QString answer = dialogs.chooseFolder(nullptr, QStringLiteral("选择游戏安装目录"), nativeOf(dir.path()));
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_EQ(title, QStringLiteral("选择游戏安装目录"));
+    EXPECT_EQ(QDir::toNativeSeparators(opened), nativeOf(dir.path()));
+    EXPECT_EQ(answer, nativeOf(chosen));
+
+    ModalWatcher cancel([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_TRUE(dialogs.chooseFolder(nullptr, QStringLiteral("选择游戏安装目录"), {}).isEmpty());
+    EXPECT_TRUE(cancel.seen());
 }
 
 }  // namespace
