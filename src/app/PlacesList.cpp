@@ -127,7 +127,7 @@ void PlacesList::close() {
     if (!view_ || !view_->isVisible()) return;
     view_->hide();
     qApp->removeEventFilter(this);
-    places_->cancelSearch();
+    if (places_) places_->cancelSearch();
 }
 
 void PlacesList::highlight(int row) {

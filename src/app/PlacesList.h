@@ -12,7 +12,8 @@
 #include <QPointer>
 #include <functional>
 
-class GamePlaces;
+#include "app/GamePlaces.h"
+
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -42,7 +43,7 @@ private:
     [[nodiscard]] bool startsHere() const;
 
     QLineEdit* box_;
-    GamePlaces* places_;
+    QPointer<GamePlaces> places_;  // the window may drop it before the box
     std::function<void(const QString&)> pick_;
     QPointer<QListWidget> view_;
     QString initial_;
