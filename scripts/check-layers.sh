@@ -2,7 +2,8 @@
 # The sources stand on floors, and an include may only run down them or stay
 # in its own folder: savefile (the core's ground floor); catalogue (the item
 # catalogue) and ui (the kit every window shares); the features (backup,
-# money, protagonist, treasure, items: their core files and their windows);
+# money, protagonist, treasure, items: their core files and their windows;
+# locate, finding the game folder);
 # app (the program's shell). Two folders of one floor include nothing of each
 # other: what two features share moves below them. Prints each include that
 # breaks this and fails if there is one.
@@ -12,7 +13,7 @@ floor() {
   case $1 in
     savefile) echo 0 ;;
     catalogue | ui) echo 1 ;;
-    backup | money | protagonist | treasure | items) echo 2 ;;
+    backup | money | protagonist | treasure | items | locate) echo 2 ;;
     app) echo 3 ;;
     *) echo "" ;;
   esac
@@ -35,5 +36,5 @@ for dir in src/*/; do
     fi
   done < <(grep -rnoE '^#include "[^"]+"' "$dir" | sed -E 's/#include "([^"]+)"/\1/')
 done
-[ "$bad" = 0 ] && echo "layers: every include runs down (savefile < catalogue, ui < backup, money, protagonist, treasure, items < app), none sideways"
+[ "$bad" = 0 ] && echo "layers: every include runs down (savefile < catalogue, ui < backup, money, protagonist, treasure, items, locate < app), none sideways"
 exit "$bad"

@@ -5,7 +5,9 @@
 # exactly the folder, whatever the completion list does meanwhile. The
 # folder's parent has sibling folders, so the list opens and changes while
 # typing. Then one click on 检查, with the list open, must check the folder.
-# Screenshots land in build/typing-check/. Takes about 25 s.
+# Started again (at 100 % and at 200 %), the program must offer that folder
+# among the recent ones on Down and check it on Down, Enter.
+# Screenshots land in build/typing-check/. Takes about 35 s.
 # Usage: typing-check.sh [PROGRAM]   (default: the default build's program)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -132,3 +134,39 @@ xdotool key Escape  # with no list open, Esc closes the window
 timeout 10 tail --pid="$program_pid" -f /dev/null || fail "Esc did not close the window"
 [ "$lost" = 0 ] || fail "the box lost or changed text $lost times"
 echo "typing check passed: $tries typed and one pasted folder kept exactly; one click on 检查 checked it"
+
+# The next run starts as always, and offers the folder just checked: Down
+# opens the list of recent folders, Down and Enter pick it and check it.
+# Once at 100 % and once at 200 %.
+for scale in 1 2; do
+  QT_SCALE_FACTOR=$scale "$program" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  pids+=("$program_pid")
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name "^$main_title\$" | head -n 1) ||
+    fail "the main window did not appear again"
+  xdotool windowactivate --sync "$win"
+  read -r width height <<<"$(size "$win")"
+  [ "$(box_text)" = "请在此键入游戏安装目录" ] || fail "the box does not start with its initial text at $scale x"
+  xdotool key Down
+  sleep 0.5
+  "$grab" "$shots/recent-list-$scale.png"
+  xdotool key Down Return
+  box=$(timeout 5 xdotool search --sync --onlyvisible --name "^$box_title\$" | head -n 1) ||
+    fail "Down, Down, Enter did not check the recent folder at $scale x"
+  xdotool key Return
+  timeout 5 sh -c "while xdotool search --onlyvisible --name '^$box_title\$' >/dev/null; do sleep 0.1; done" ||
+    fail "the message box did not close"
+  [ "$(box_text)" = "$folder" ] || fail "the recent folder picked is not in the box at $scale x"
+  # The folder menu, for the pictures: Alt, then right past 帮助 and 备份.
+  xdotool key alt Right Right Down
+  sleep 0.5
+  "$grab" "$shots/folder-menu-$scale.png"
+  # Esc closes the menu, leaves the menu bar, then presses 退出.
+  for _ in 1 2 3 4; do
+    kill -0 "$program_pid" 2>/dev/null || break
+    xdotool key Escape
+    sleep 0.3
+  done
+  timeout 10 tail --pid="$program_pid" -f /dev/null || fail "Esc did not close the window at $scale x"
+done
+echo "recent folders check passed: the folder checked before was offered on Down and checked by Down, Enter, at 100 % and 200 %"

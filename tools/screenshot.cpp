@@ -42,6 +42,7 @@ public:
     }
     bool confirm(QWidget*, const QString&, const QString&) override { return false; }
     bool openFolder(const QString&) override { return false; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
 
 private:
     std::deque<QString> answers_;

@@ -4,12 +4,17 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <limits>
 #include <optional>
 
 #include "app/FolderInput.h"
+#include "app/GamePlaces.h"
+#include "app/PlacesList.h"
 #include "backup/History.h"
 #include "backup/SlotBackup.h"
 #include "backup/frmHistory.h"
@@ -80,7 +85,7 @@ Report compendiumReport(const CompendiumOutcome& outcome) {
 }  // namespace
 
 frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), session_(std::move(session)), dialogs_(dialogs) {
+    : QMainWindow(parent), session_(std::move(session)), dialogs_(dialogs), places_(new GamePlaces(this)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quen剑三存档文件全功能修改器"));
     buildControls();
@@ -101,6 +106,9 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
     connect(mnuMenber, &QAction::triggered, this, &frmMain::mnuMenber_Click);
     connect(mnuOpenBackup, &QAction::triggered, this, &frmMain::mnuOpenBackup_Click);
     connect(mnuHistory, &QAction::triggered, this, &frmMain::mnuHistory_Click);
+    connect(mnuBrowse, &QAction::triggered, this, &frmMain::mnuBrowse_Click);
+    txtPath->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(txtPath, &QWidget::customContextMenuRequested, this, &frmMain::txtPath_ContextMenu);
     combNum->beforePopup([this] { describeSlotEntries(); });
     kit::setCancelButton(this, cmdExit);
 
@@ -108,6 +116,10 @@ frmMain::frmMain(std::shared_ptr<Session> session, Dialogs& dialogs, QWidget* pa
     combPer->onChoiceChanged([session = session_](int choice) { session->attributeChoice = choice; });
     connect(combNum, &QComboBox::activated, this, &frmMain::combNum_Click);
     folderinput::attach(this, txtPath);
+    placesList_ = new PlacesList(txtPath, places_, [this](const QString& folder) { pickFolder(folder); });
+    connect(mnuFind, &QAction::triggered, this, &frmMain::mnuFind_Click);
+    connect(mnuRecent, &QMenu::aboutToShow, this, &frmMain::mnuRecent_Show);
+    connect(places_, &GamePlaces::recentChecked, this, [this] { if (mnuRecent->isVisible()) fillRecentMenu(); });
 
     txtPath->setFocus();
     txtPath->selectAll();
@@ -193,6 +205,20 @@ void frmMain::buildControls() {
     mnuOpenBackup->setObjectName(QStringLiteral("mnuOpenBackup"));
     mnuHistory = mnuBackup->addAction(QStringLiteral("备份历史…"));
     mnuHistory->setObjectName(QStringLiteral("mnuHistory"));
+    // Last, so the keys that reach the other two stay as they were.
+    mnuFolder = menuBar()->addMenu(QStringLiteral("游戏目录"));
+    mnuFolder->setObjectName(QStringLiteral("mnuFolder"));
+    mnuFolder->setAccessibleName(mnuFolder->title());
+    mnuBrowse = mnuFolder->addAction(QStringLiteral("浏览…"));
+    mnuBrowse->setObjectName(QStringLiteral("mnuBrowse"));
+    mnuBrowse->setShortcut(QKeySequence::Open);
+    // Ctrl+O works from every control of the window, the menu closed.
+    addAction(mnuBrowse);
+    mnuRecent = mnuFolder->addMenu(QStringLiteral("最近的游戏目录"));
+    mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    mnuRecent->setAccessibleName(mnuRecent->title());
+    mnuFind = mnuFolder->addAction(QStringLiteral("查找已安装的游戏…"));
+    mnuFind->setObjectName(QStringLiteral("mnuFind"));
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -241,6 +267,7 @@ void frmMain::cmdTest_Click() {
         return;
     }
     tell(msg::folderFound());
+    places_->remember(QDir::toNativeSeparators(QFileInfo(txtPath->text()).absoluteFilePath()));
     if (const std::string& store = session_->selection.StoreFolder; !store.empty())
         tell(msg::savesInVirtualStore(kit::fromUtf8(store)));
     if (const auto outside = foldersLeadingOutside(session_->selection); !outside.empty()) {
@@ -393,6 +420,60 @@ void frmMain::mnuOpenBackup_Click() {
     }
     if (!dialogs_.openFolder(folder))
         tell(msg::cannotShowBackupFolder(folder));
+}
+
+void frmMain::mnuBrowse_Click() {
+    // The chooser opens where the box points, when that is a folder.
+    const QString typed = txtPath->text();
+    const QString start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed : QString();
+    const QString chosen = dialogs_.chooseFolder(this, msg::chooseGameFolderTitle(), start);
+    if (chosen.isEmpty()) return;
+    folderinput::fillAndCheck(txtPath, cmdTest, chosen);
+}
+
+void frmMain::mnuFind_Click() { placesList_->search(); }
+
+void frmMain::pickFolder(const QString& folder) { folderinput::fillAndCheck(txtPath, cmdTest, folder); }
+
+void frmMain::mnuRecent_Show() {
+    places_->checkRecent();
+    fillRecentMenu();
+}
+
+void frmMain::fillRecentMenu() {
+    mnuRecent->clear();
+    const QStringList recent = places_->recent();
+    bool anyFails = false;
+    for (const QString& folder : recent) {
+        const bool fails = places_->failed(folder);
+        anyFails = anyFails || fails;
+        QString text = fails ? folder + msg::placeFails() : folder;
+        QAction* entry = mnuRecent->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        connect(entry, &QAction::triggered, this, [this, folder] { pickFolder(folder); });
+    }
+    if (recent.isEmpty()) mnuRecent->addAction(QStringLiteral("（没有）"))->setEnabled(false);
+    mnuRecent->addSeparator();
+    QAction* forgetFailing = mnuRecent->addAction(QStringLiteral("移除找不到存档的目录"));
+    forgetFailing->setObjectName(QStringLiteral("mnuForgetFailing"));
+    forgetFailing->setEnabled(anyFails);
+    connect(forgetFailing, &QAction::triggered, this, [this] {
+        for (const QString& folder : places_->recent())
+            if (places_->failed(folder)) places_->forget(folder);
+    });
+    QAction* forgetAll = mnuRecent->addAction(QStringLiteral("清空列表"));
+    forgetAll->setObjectName(QStringLiteral("mnuForgetAll"));
+    forgetAll->setEnabled(!recent.isEmpty());
+    connect(forgetAll, &QAction::triggered, places_, &GamePlaces::forgetAll);
+}
+
+void frmMain::txtPath_ContextMenu(const QPoint& at) {
+    std::unique_ptr<QMenu> menu(txtPath->createStandardContextMenu());
+    QAction* first = menu->actions().value(0);
+    menu->insertAction(first, mnuBrowse);
+    menu->insertMenu(first, mnuRecent);
+    menu->insertAction(first, mnuFind);
+    menu->insertSeparator(first);
+    menu->exec(txtPath->mapToGlobal(at));
 }
 
 void frmMain::mnuHistory_Click() {

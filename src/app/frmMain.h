@@ -14,6 +14,8 @@
 #include "ui/Session.h"
 #include "ui/WindowKit.h"
 
+class GamePlaces;
+class PlacesList;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -59,6 +61,13 @@ public:
     QMenu* mnuBackup;
     QAction* mnuOpenBackup;
     QAction* mnuHistory;
+    QMenu* mnuFolder;
+    QAction* mnuBrowse;
+    QMenu* mnuRecent;
+    QAction* mnuFind;
+
+    // The recent folders and the installations found.
+    [[nodiscard]] GamePlaces& places() { return *places_; }
 
 private:
     void cmdTest_Click();
@@ -74,6 +83,15 @@ private:
     void mnuMenber_Click();
     void mnuOpenBackup_Click();
     void mnuHistory_Click();
+    void mnuBrowse_Click();
+    void mnuFind_Click();
+    // The recent folders, tested afresh each time the menu opens.
+    void mnuRecent_Show();
+    void fillRecentMenu();
+    // A recent or found folder: into the box, and checked.
+    void pickFolder(const QString& folder);
+    // The folder box's own menu with the folder commands before its editing ones.
+    void txtPath_ContextMenu(const QPoint& at);
     // Each slot entry tells when its save was last written, as a tooltip and to screen readers.
     void describeSlotEntries();
 
@@ -99,4 +117,6 @@ private:
     QPointer<QWidget> nameWindow_;
     QPointer<QWidget> attributeWindow_;
     QPointer<QWidget> historyWindow_;
+    GamePlaces* places_;
+    PlacesList* placesList_;
 };

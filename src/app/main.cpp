@@ -8,6 +8,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Messages.h"
 #include "app/FolderInput.h"
+#include "app/GamePlaces.h"
 #include "ui/QtTexts.h"
 #include "ui/WindowKit.h"
 #include "app/frmMain.h"
@@ -66,6 +67,7 @@ int main(int argc, char* argv[]) {
     auto session = std::make_shared<Session>();
     QtDialogs dialogs;
     frmMain window(session, dialogs);
+    window.places().useStore(std::make_unique<RecentStore>());
 #ifdef SAVEEDITOR_APP_ID
     // Finding the icon searches every folder of the icon theme on disk, a
     // good part of start-up: the title bar and task bar take it once the

@@ -369,6 +369,18 @@ std::optional<std::set<std::string>> foldedChildNames(const Path& dir) {
 
 std::optional<std::vector<std::string>> childNames(const Path& dir) { return entryNames(dir); }
 
+bool isPlainFolder(const Path& path) { return platform::isPlainFolder(path); }
+
+std::optional<std::vector<std::string>> plainSubfolders(const Path& dir, std::size_t limit) {
+    if (fail(Op::List)) return std::nullopt;
+    const auto listed = platform::listPlainFolders(dir, limit);
+    if (!listed) return std::nullopt;
+    std::vector<std::string> names;
+    for (const Path& entry : *listed)
+        if (auto name = utf8Name(entry)) names.push_back(std::move(*name));
+    return names;
+}
+
 std::optional<Path> findChild(const Path& dir, std::string_view name) {
     const Path exact = dir / pathFromUtf8(name);
     if (files::exists(exact)) return exact;
@@ -539,10 +551,12 @@ constexpr std::uint32_t kDeviceAttribute = 0x40;
 constexpr std::uint32_t kReparseAttribute = 0x400;
 constexpr std::uint32_t kNameSurrogateBit = 0x20000000;
 
+bool nameSurrogate(std::uint32_t reparseTag) { return (reparseTag & kNameSurrogateBit) != 0; }
+
 EntryKind entryKind(std::uint32_t attributes, std::uint32_t reparseTag) {
     if (attributes & (kFolderAttribute | kDeviceAttribute)) return EntryKind::Refused;
     if (!(attributes & kReparseAttribute)) return EntryKind::Plain;
-    return reparseTag & kNameSurrogateBit ? EntryKind::Refused : EntryKind::Filtered;
+    return nameSurrogate(reparseTag) ? EntryKind::Refused : EntryKind::Filtered;
 }
 
 std::optional<std::uint32_t> plantedReparseTag() {

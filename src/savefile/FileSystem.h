@@ -73,6 +73,12 @@ void confineWritesBeneath(const Path& gameFolder);
 // The names of the entries of `dir` as they are; nullopt when it cannot be listed.
 [[nodiscard]] std::optional<std::vector<std::string>> childNames(const Path& dir);
 [[nodiscard]] std::string foldAsciiCase(std::string_view name);
+// Whether the entry at `path` is a folder itself, not a link to one
+// (symbolic links, junctions and mount points are links here).
+[[nodiscard]] bool isPlainFolder(const Path& path);
+// The names of the plain folders in `dir`, from at most `limit` of its
+// entries; nullopt when it cannot be listed.
+[[nodiscard]] std::optional<std::vector<std::string>> plainSubfolders(const Path& dir, std::size_t limit);
 // The existing entry found by findChild, or dir/name with exactly these
 // letters when there is none (the name to create).
 [[nodiscard]] Path childPath(const Path& dir, std::string_view name);

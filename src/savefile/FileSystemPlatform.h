@@ -36,6 +36,8 @@ enum class Access { Read, ReadAlone, ReadWrite };
 // or a name surrogate (a symbolic link, a junction, a mount point).
 enum class EntryKind { Plain, Filtered, Refused };
 EntryKind entryKind(std::uint32_t attributes, std::uint32_t reparseTag);
+// Whether a reparse tag stands for another name (IsReparseTagNameSurrogate).
+bool nameSurrogate(std::uint32_t reparseTag);
 // The reparse tag a test has the layer take every opened file as carrying.
 std::optional<std::uint32_t> plantedReparseTag();
 
@@ -87,6 +89,11 @@ bool syncFolder(const Path& folder);
 // The names of the entries of `dir` ("." and ".." left out); nullopt when
 // it cannot be listed whole.
 std::optional<std::vector<Path>> listFolder(const Path& dir);
+// Whether the entry at `path`, not followed, is a folder and no link.
+bool isPlainFolder(const Path& path);
+// The names of the entries of `dir` that are plain folders, from at most
+// `limit` entries; nullopt when it cannot be listed.
+std::optional<std::vector<Path>> listPlainFolders(const Path& dir, std::size_t limit);
 // The user's local application data folder, where the system has one.
 std::optional<Path> localAppData();
 // An advisory lock, exclusive or shared, or false at once when another handle

@@ -237,6 +237,25 @@ std::optional<std::vector<Path>> listFolder(const Path& dir) {
     return names;
 }
 
+bool isPlainFolder(const Path& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::directory;
+}
+
+std::optional<std::vector<Path>> listPlainFolders(const Path& dir, std::size_t limit) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) return std::nullopt;
+    std::vector<Path> names;
+    std::size_t seen = 0;
+    for (const std::filesystem::directory_iterator end; !ec && it != end && seen < limit; it.increment(ec), ++seen) {
+        std::error_code kind;
+        if (it->symlink_status(kind).type() == std::filesystem::file_type::directory) names.push_back(it->path().filename());
+    }
+    if (ec) return std::nullopt;
+    return names;
+}
+
 // Only Windows keeps per-user copies of what programs wrote in protected folders.
 std::optional<Path> localAppData() { return std::nullopt; }
 

@@ -412,6 +412,57 @@ std::optional<std::vector<Path>> listFolder(const Path& dir) {
 
 namespace {
 
+// A folder that stands for another name (a link, a junction, a mount point) is no plain folder.
+bool plainFolderData(const WIN32_FIND_DATAW& found) {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    return !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !nameSurrogate(found.dwReserved0);
+}
+
+}  // namespace
+
+bool isPlainFolder(const Path& path) {
+    std::wstring name = wide(path);
+    while (name.size() > 1 && (name.back() == L'\\' || name.back() == L'/')) name.pop_back();
+    // A drive's root has no entry of its own to find.
+    if (name.ends_with(L':')) {
+        const DWORD attributes = GetFileAttributesW((name + L'\\').c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return plainFolderData(found);
+}
+
+std::optional<std::vector<Path>> listPlainFolders(const Path& dir, std::size_t limit) {
+    WIN32_FIND_DATAW found;
+    std::wstring pattern = wide(dir);
+    if (!pattern.ends_with(L'\\')) pattern += L'\\';
+    pattern += L'*';
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    std::vector<Path> names;
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+        return std::nullopt;
+    }
+    std::size_t seen = 0;
+    bool more = true;
+    for (; more && seen < limit; more = FindNextFileW(search, &found)) {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        ++seen;
+        if (plainFolderData(found)) names.emplace_back(std::wstring(name));
+    }
+    const DWORD error = more ? ERROR_NO_MORE_FILES : GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) return std::nullopt;
+    return names;
+}
+
+namespace {
+
 // FOLDERID_LocalAppData, {F1B32785-6FBA-4FCF-9D55-7B8E7F157091}.
 constexpr GUID kLocalAppData = {0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
 

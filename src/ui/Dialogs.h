@@ -19,6 +19,8 @@ public:
     virtual bool confirm(QWidget* parent, const QString& title, const QString& question) = 0;
     // Shows the folder in the system's file manager; false when none could be started.
     virtual bool openFolder(const QString& folder) = 0;
+    // The system's folder chooser, opening at `start`; an empty text when cancelled.
+    virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
 };
 
 // The real boxes of the toolkit.
@@ -28,4 +30,5 @@ public:
     QString askText(QWidget* parent, const QString& title, const QString& prompt) override;
     bool confirm(QWidget* parent, const QString& title, const QString& question) override;
     bool openFolder(const QString& folder) override;
+    QString chooseFolder(QWidget* parent, const QString& title, const QString& start) override;
 };

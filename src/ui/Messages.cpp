@@ -64,6 +64,12 @@ Report restoreDenied() { return error(QStringLiteral("未能成功恢复！不�
 
 Report checkFolderFirst() { return info(QStringLiteral("请先键入游戏目录并按“检查”按钮。")); }
 
+QString chooseGameFolderTitle() { return QStringLiteral("选择游戏安装目录"); }
+QString placeFails() { return QStringLiteral("（找不到存档目录）"); }
+QString searchInstalled() { return QStringLiteral("查找已安装的游戏…"); }
+QString searching(int done, int total) { return QStringLiteral("正在查找（%1/%2），Esc 停止").arg(done).arg(total); }
+QString nothingFound() { return QStringLiteral("未找到已安装的游戏"); }
+
 // The path on a line of its own, where the player can select and copy it.
 Report noBackupFolderYet(const QString& folder) {
     return info(QStringLiteral("还没有备份目录，选择存档时修改器会建立它：") + QChar(13) + folder);

@@ -58,6 +58,15 @@ using kit::Report;
 [[nodiscard]] Report noBackupFolderYet(const QString& folder);
 [[nodiscard]] Report cannotShowBackupFolder(const QString& folder);
 
+// Finding the game folder: the folder chooser's title; the rows of the
+// places list under the folder box.
+[[nodiscard]] QString chooseGameFolderTitle();
+// After a recent folder that no longer passes the check.
+[[nodiscard]] QString placeFails();
+[[nodiscard]] QString searchInstalled();
+[[nodiscard]] QString searching(int done, int total);
+[[nodiscard]] QString nothingFound();
+
 // The compendium's copy in the history; the slot list's times.
 [[nodiscard]] Report compendiumNotKept();
 [[nodiscard]] QString lastWritten(const QString& when);

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -75,4 +77,12 @@ bool QtDialogs::openFolder(const QString& folder) {
 #else
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 #endif
+}
+
+QString QtDialogs::chooseFolder(QWidget* parent, const QString& title, const QString& start) {
+    // The native chooser on Windows, the platform's elsewhere; links are
+    // shown as they are, so the folder chosen is the one the player saw.
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, start,
+                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
 }

@@ -367,7 +367,7 @@ TEST_F(MainWindow, AFolderLeadingOutsideIsNamedAndTheOldBackupKept) {
 TEST_F(MainWindow, TheBackupMenuOpensTheBackupFolder) {
     QStringList titles;
     for (QAction* menu : main->menuBar()->actions()) titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{"帮助", "备份"}));
+    EXPECT_EQ(titles, (QStringList{"帮助", "备份", "游戏目录"}));
     EXPECT_EQ(main->mnuBackup->actions(), (QList<QAction*>{main->mnuOpenBackup, main->mnuHistory}));
     EXPECT_EQ(main->mnuOpenBackup->text(), QStringLiteral("打开备份目录"));
     EXPECT_EQ(main->mnuHistory->text(), QStringLiteral("备份历史…"));

@@ -33,6 +33,17 @@ bool ScriptedDialogs::openFolder(const QString& folder) {
     return fileManagerStarts_;
 }
 
+QString ScriptedDialogs::chooseFolder(QWidget*, const QString&, const QString& start) {
+    chooserStarts_.push_back(start);
+    if (folderAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected folder chooser at " << start.toStdString();
+        return {};
+    }
+    QString next = folderAnswers_.front();
+    folderAnswers_.pop_front();
+    return next;
+}
+
 std::vector<QString> ScriptedDialogs::takeTexts() {
     std::vector<QString> texts;
     for (const auto& m : messages_) texts.push_back(m.text);

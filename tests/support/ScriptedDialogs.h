@@ -25,9 +25,15 @@ public:
     bool confirm(QWidget* parent, const QString& title, const QString& question) override;
     // Records the folder instead of starting a file manager.
     bool openFolder(const QString& folder) override;
+    // Answers from the queue of folderAnswer; a chooser with none queued fails the test.
+    QString chooseFolder(QWidget* parent, const QString& title, const QString& start) override;
 
     void answer(const QString& text) { answers_.push_back(text); }
     void confirmAnswer(bool ok) { confirmAnswers_.push_back(ok); }
+    // The next folder chooser's answer; an empty text cancels it.
+    void folderAnswer(const QString& folder) { folderAnswers_.push_back(folder); }
+    // Where each folder chooser opened.
+    [[nodiscard]] const std::vector<QString>& chooserStarts() const { return chooserStarts_; }
     [[nodiscard]] const std::vector<QString>& questions() const { return questions_; }
     [[nodiscard]] const std::vector<ShownMessage>& messages() const { return messages_; }
     [[nodiscard]] const std::vector<QString>& prompts() const { return prompts_; }
@@ -36,11 +42,13 @@ public:
     void fileManagerStarts(bool starts) { fileManagerStarts_ = starts; }
     // The texts of the messages shown so far, and forgets them.
     std::vector<QString> takeTexts();
-    void clear() { messages_.clear(); prompts_.clear(); questions_.clear(); openedFolders_.clear(); }
+    void clear() { messages_.clear(); prompts_.clear(); questions_.clear(); openedFolders_.clear(); chooserStarts_.clear(); }
 
 private:
     std::deque<QString> answers_;
     std::deque<bool> confirmAnswers_;
+    std::deque<QString> folderAnswers_;
+    std::vector<QString> chooserStarts_;
     std::vector<QString> questions_;
     std::vector<ShownMessage> messages_;
     std::vector<QString> prompts_;
