@@ -20,9 +20,10 @@ Report folderMissing() { return error(QStringLiteral("未找到存档文件目�
 Report folderFound() { return info(QStringLiteral("路径正确！")); }
 
 Report savesInVirtualStore(const QString& folder) {
-    return info(QStringLiteral("Windows把游戏写入的存档另存在“%1”目录中，游戏读取的是那里的存档。"
-                               "修改器也将在那里修改、备份和恢复存档。")
-                    .arg(folder));
+    // The folder on a line of its own, so a long path breaks nowhere inside the sentence.
+    return info(QStringLiteral("Windows把游戏写入的存档另存在另一个目录中，游戏读取的是那里的存档。"
+                               "修改器也将在那里修改、备份和恢复存档：") +
+                QChar(13) + folder);
 }
 
 Report foldersLeadOutside(const QStringList& names) {
