@@ -323,8 +323,9 @@ Recovery recoverJournal(SaveFile& target) {
         case Fit::Unfinished: break;
     }
     if (!target.soleName()) return Recovery::Linked;
-    const bool putBack = std::ranges::all_of(journal->places, [&target](const JournalPlace& place) {
-        return target.writeBytes(place.offset, place.before);
+    const SaveFile::WriteKey key{};
+    const bool putBack = std::ranges::all_of(journal->places, [&target, key](const JournalPlace& place) {
+        return target.writeBytes(key, place.offset, place.before);
     });
     if (!putBack || !target.sync()) return Recovery::Failed;
     (void)removeJournal(path);
