@@ -343,9 +343,7 @@ bool removeJournal(const files::Path& path) {
     return true;
 }
 
-namespace {
-
-Recovery recoverJournalAt(SaveFile& target, const files::Path& path) {
+Recovery recoverJournal(SaveFile& target, const files::Path& path) {
     if (!files::exists(path)) return Recovery::None;
     const auto bytes = readWhole(path);
     if (!bytes) return files::isRegularFile(path) ? Recovery::Failed : Recovery::Kept;
@@ -362,13 +360,16 @@ Recovery recoverJournalAt(SaveFile& target, const files::Path& path) {
         case Fit::Unfinished: break;
     }
     if (!target.soleName()) return Recovery::Linked;
-    const bool putBack = std::ranges::all_of(journal->places, [&target](const JournalPlace& place) {
-        return target.writeBytes(place.offset, place.before);
+    const SaveFile::WriteKey key{};
+    const bool putBack = std::ranges::all_of(journal->places, [&target, key](const JournalPlace& place) {
+        return target.writeBytes(key, place.offset, place.before);
     });
     if (!putBack || !target.sync()) return Recovery::Failed;
     (void)removeJournal(path);
     return Recovery::RolledBack;
 }
+
+namespace {
 
 // The save opened, locked for writing, and the journal at `journal` applied.
 SaveHold holdWithJournal(const files::Path& path, const files::Path& journal) {
@@ -378,13 +379,13 @@ SaveHold holdWithJournal(const files::Path& path, const files::Path& journal) {
         hold.recovery = Recovery::Busy;
         return hold;
     }
-    hold.recovery = recoverJournalAt(*hold.file, journal);
+    hold.recovery = recoverJournal(*hold.file, journal);
     return hold;
 }
 
 }  // namespace
 
-Recovery recoverJournal(SaveFile& target) { return recoverJournalAt(target, journalPathFor(target.path())); }
+Recovery recoverJournal(SaveFile& target) { return recoverJournal(target, journalPathFor(target.path())); }
 
 namespace {
 

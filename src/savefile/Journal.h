@@ -95,6 +95,8 @@ enum class Recovery {
 
 // Applies the journal left for `target`, which the caller has open and locked.
 [[nodiscard]] Recovery recoverJournal(SaveFile& target);
+// The same with the journal at `journal` (one in another backup folder).
+[[nodiscard]] Recovery recoverJournal(SaveFile& target, const files::Path& journal);
 
 // A save taken for a copy of it (the slot choice's backup) or for its
 // replacement (restore): locked, shared for a copy and exclusive for a

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The most offsets a downward walk's search meets before they are offered.
+constexpr std::size_t kBatch = 64;
+
 // The record met last in one place, with its bytes as read.
 struct Slot {
     std::int64_t offset = -1;
@@ -69,12 +72,14 @@ RecordWalk finished(const RecordFacts& facts, Part&& part, bool downwards) {
     if (!part.end) return notFound();
     RecordWalk walk{ScanStatus::Found, *part.end, std::move(part.records), std::move(part.loaded)};
     if (downwards) std::ranges::reverse(walk.records);
-    std::vector<const Slot*> met;
-    for (const Slot& slot : part.slots)
-        if (slot.offset >= 0) met.push_back(&slot);
-    std::ranges::sort(met, {}, &Slot::offset);
-    walk.records.reserve(walk.records.size() + met.size());
-    for (const Slot* slot : met) {
+    // The places' records by offset, sorted where they stand: a place never
+    // met (offset -1) sorts first.
+    std::ranges::sort(part.slots, {}, &Slot::offset);
+    const auto met = std::ranges::find_if(part.slots, [](const Slot& slot) { return slot.offset >= 0; });
+    const auto count = static_cast<std::size_t>(part.slots.end() - met);
+    walk.records.reserve(walk.records.size() + count);
+    walk.loaded.reserve(count, count * static_cast<std::size_t>(facts.size));
+    for (auto slot = met; slot != part.slots.end(); ++slot) {
         walk.records.push_back({slot->offset, slot->value});
         walk.loaded.keep(slot->offset, std::span(slot->bytes).first(slot->held), facts.size);
     }
@@ -141,14 +146,28 @@ RecordWalk walkDown(const ByteSource& source, std::int64_t start, const RecordFa
         const std::int64_t from = std::min(high, bytes.end() - 2);
         if (from < low) return false;
         const std::uint8_t* held = bytes.bytes().data();
-        return bytesearch::forEachValueDescending(
-            held, static_cast<std::size_t>(from - low + 1), sought, [&](std::size_t i) {
-                const std::int64_t at = low + static_cast<std::int64_t>(i);
-                offer(facts, bytes, at, part);
-                if ((held[i] | held[i + 1] << 8) != stop) return false;
-                part.end = at;
-                return true;
+        // The search only notes the offsets it meets, a batch at a time, and
+        // the feature is offered them after it: a call inside the search (the
+        // feature's `place`) would make it keep its vectors in memory rather
+        // than in registers.
+        std::array<std::size_t, kBatch> seen;
+        for (auto n = static_cast<std::size_t>(from - low + 1); n > 0;) {
+            std::size_t taken = 0;
+            bool stopped = false;
+            bytesearch::forEachValueDescending(held, n, sought, [&](std::size_t i) {
+                seen[taken++] = i;
+                stopped = (held[i] | held[i + 1] << 8) == stop;
+                return stopped || taken == kBatch;
             });
+            for (std::size_t j = 0; j < taken; ++j) offer(facts, bytes, low + static_cast<std::int64_t>(seen[j]), part);
+            if (stopped) {
+                part.end = low + static_cast<std::int64_t>(seen[taken - 1]);
+                return true;
+            }
+            if (taken < kBatch) break;
+            n = seen[taken - 1];
+        }
+        return false;
     };
     const std::int64_t chunks = highest < 0 ? 0 : highest / chunk + 1;
     return finished(facts, joined(walkInHalves<Part>(reader, chunks, step)), true);

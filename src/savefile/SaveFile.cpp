@@ -1,7 +1,5 @@
 #include "savefile/SaveFile.h"
 
-#include <array>
-
 std::optional<SaveFile> SaveFile::open(const files::Path& path) {
     auto file = files::File::openExisting(path);
     if (!file) return std::nullopt;
@@ -18,16 +16,7 @@ std::optional<std::uint32_t> SaveFile::read(std::int64_t offset, int width) cons
     return readWindow(offset, width).value(offset, width);
 }
 
-bool SaveFile::write(std::int64_t offset, int width, std::uint32_t value) {
-    if (width != 1 && width != 2 && width != 4) return false;
-    const auto size = file_.size();
-    if (!size || offset < 0 || offset > *size - width) return false;
-    std::array<std::uint8_t, 4> bytes{};
-    for (int i = 0; i < width; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    return file_.write(offset, std::span(bytes.data(), static_cast<std::size_t>(width)));
-}
-
-bool SaveFile::writeBytes(std::int64_t offset, std::span<const std::uint8_t> bytes) {
+bool SaveFile::writeBytes(WriteKey, std::int64_t offset, std::span<const std::uint8_t> bytes) {
     const auto size = file_.size();
     const auto length = static_cast<std::int64_t>(bytes.size());
     if (!size || offset < 0 || offset > *size - length) return false;

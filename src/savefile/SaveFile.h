@@ -5,13 +5,32 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "savefile/ByteSource.h"
 #include "savefile/ByteWindow.h"
 #include "savefile/FileSystem.h"
 
+enum class PatchResult;
+enum class Recovery;
+struct PlannedWrite;
+class LoadedBytes;
+
 class SaveFile final : public ByteSource {
 public:
+    // The right to write into a save. Only the patch (applyWrites) and the
+    // journal's rollback (recoverJournal) can make one, so that every byte
+    // written has passed their checks and is in a journal; they hand it to
+    // their own helpers. A key rather than friendship: they still see no
+    // more of the handle than anyone else. Tests make theirs through
+    // tests/support/SaveWrites.h.
+    class WriteKey {
+        WriteKey() = default;
+        friend PatchResult applyWrites(SaveFile&, std::span<const PlannedWrite>, const LoadedBytes&);
+        friend Recovery recoverJournal(SaveFile&, const files::Path&);
+        friend struct TestSaveWrites;
+    };
+
     [[nodiscard]] static std::optional<SaveFile> open(const files::Path& path);
     // For reading only: the handle a window keeps while it is open, which
     // leaves every other program (the game) free to read, write and delete
@@ -20,8 +39,6 @@ public:
 
     // Little-endian value of `width` bytes (1, 2 or 4) at `offset`.
     [[nodiscard]] std::optional<std::uint32_t> read(std::int64_t offset, int width) const;
-    // Stores the low `width` bytes of `value`, little-endian, in place.
-    [[nodiscard]] bool write(std::int64_t offset, int width, std::uint32_t value);
 
     // The file's current size, asked of the file each time.
     [[nodiscard]] std::optional<std::int64_t> size() const override { return file_.size(); }
@@ -39,7 +56,9 @@ public:
     // What an all-or-nothing patch needs (SavePatch): the path it was opened
     // at, raw bytes inside the current end, a flush, and the writers' lock.
     [[nodiscard]] const files::Path& path() const { return path_; }
-    [[nodiscard]] bool writeBytes(std::int64_t offset, std::span<const std::uint8_t> bytes);
+    // Stores `bytes` at `offset` in place; refused where they would reach
+    // past the file's current end.
+    [[nodiscard]] bool writeBytes(WriteKey, std::int64_t offset, std::span<const std::uint8_t> bytes);
     [[nodiscard]] bool sync() { return file_.sync(); }
     [[nodiscard]] bool lockForWriting() { return file_.lockForWriting(); }
     [[nodiscard]] bool lockForCopying() { return file_.lockForCopying(); }

@@ -127,10 +127,11 @@ std::optional<Journal> journalOf(const SaveFile& save, std::span<const PlannedWr
 }
 
 // Undoes the first `count` places; no two overlap.
-PatchResult putBack(SaveFile& save, const Journal& journal, std::size_t count, const files::Path& journalPath) {
+PatchResult putBack(SaveFile& save, SaveFile::WriteKey key, const Journal& journal, std::size_t count,
+                    const files::Path& journalPath) {
     bool restored = true;
     for (std::size_t i = count; i-- > 0;)
-        restored = save.writeBytes(journal.places[i].offset, journal.places[i].before) && restored;
+        restored = save.writeBytes(key, journal.places[i].offset, journal.places[i].before) && restored;
     if (!restored || !save.sync()) return PatchResult::RollbackFailed;
     // A journal that stays now holds the old bytes, which stand: the next check drops it.
     (void)removeJournal(journalPath);
@@ -164,12 +165,14 @@ PatchResult applyWrites(SaveFile& save, std::span<const PlannedWrite> writes, co
     if (!journal) return tooLarge ? PatchResult::NoJournal : PatchResult::PlaceGone;
     const files::Path journalPath = journalPathFor(save.path());
     if (!writeJournal(journalPath, *journal)) return PatchResult::NoJournal;
+    const SaveFile::WriteKey key{};
     const auto& places = journal->places;
     for (std::size_t i = 0; i < places.size(); ++i) {
         // A refused write may have changed some of its bytes, so it is undone too.
-        if (!save.writeBytes(places[i].offset, places[i].after)) return putBack(save, *journal, i + 1, journalPath);
+        if (!save.writeBytes(key, places[i].offset, places[i].after))
+            return putBack(save, key, *journal, i + 1, journalPath);
     }
-    if (!save.sync() || !removeJournal(journalPath)) return putBack(save, *journal, places.size(), journalPath);
+    if (!save.sync() || !removeJournal(journalPath)) return putBack(save, key, *journal, places.size(), journalPath);
     return PatchResult::Written;
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "FileFaults.h"
+#include "GameFolderFixture.h"
 #include "SaveBuilder.h"
 #include "SpecialFiles.h"
 #include "TempDir.h"
@@ -19,14 +20,7 @@ using files::testing::ScopedFailure;
 
 namespace {
 
-class Slots : public ::testing::Test {
-protected:
-    TempDir dir;
-    GameFolderBuilder game{dir.path()};
-    SaveSelection selection;
-
-    void check() { ASSERT_TRUE(checkGameFolder(selection, dir.typed())); }
-};
+using Slots = GameFolderFixture;
 
 TEST_F(Slots, NamesAreMatchedWithoutRegardToLetterCase) {
     fs::rename(dir.path() / "Save", dir.path() / "SAVE");

@@ -256,11 +256,13 @@ TEST(ChunkedScan, KeepsTheBytesEachRowWasReadFrom) {
         const TreasureScan lowerOnly = scanTreasures(*file, kLength - 2, chunk);
         ASSERT_EQ(lowerOnly.rows.size(), 1u);
         EXPECT_TRUE(lowerOnly.loaded.standIn(*file)) << chunk;
-        ASSERT_TRUE(file->write(start + 2, 1, 0x7F));
+        // The game writes the save while the window holds it open.
+        SaveBuilder changed = save;
+        ASSERT_NO_THROW(changed.u8(start + 2, 0x7F).writeTo(path));
         EXPECT_FALSE(treasures.loaded.standIn(*file)) << chunk;
         EXPECT_TRUE(lowerOnly.loaded.standIn(*file)) << chunk;
-        ASSERT_TRUE(file->write(items.rows[1].EntryOffset + 3, 1, 1));
-        ASSERT_TRUE(file->write(start - 33 + 3, 1, 0x7F));
+        ASSERT_NO_THROW(changed.u8(items.rows[1].EntryOffset + 3, 1).writeTo(path));
+        ASSERT_NO_THROW(changed.u8(start - 33 + 3, 0x7F).writeTo(path));
         EXPECT_FALSE(items.loaded.standIn(*file)) << chunk;
         EXPECT_FALSE(lowerOnly.loaded.standIn(*file)) << chunk;
         save.writeTo(path);

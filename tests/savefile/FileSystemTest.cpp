@@ -4,9 +4,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include "FileFaults.h"
 #include "SaveBuilder.h"
+#include "SaveWrites.h"
 #include "SpecialFiles.h"
 #include "TempDir.h"
 #include "savefile/FileSystem.h"
@@ -132,6 +134,9 @@ TEST(MoveToNewName, NeverReplacesWhatStandsThere) {
     EXPECT_TRUE(fs::exists(free));
 }
 
+// Only the patch and the journal's rollback can make the key that writes.
+static_assert(!std::is_default_constructible_v<SaveFile::WriteKey>);
+
 TEST(SaveFile, NeverCreatesTruncatesOrEnlarges) {
     TempDir dir;
     const auto path = dir.path() / "剑 3.sav";
@@ -148,9 +153,9 @@ TEST(SaveFile, NeverCreatesTruncatesOrEnlarges) {
     EXPECT_EQ(save->read(1, 2), 0x0302u);
     EXPECT_EQ(save->read(6, 2), 0u);
     EXPECT_EQ(save->read(7, 2), std::nullopt) << "a value that would pass the end";
-    EXPECT_FALSE(save->write(7, 2, 0xFFFF));
-    EXPECT_FALSE(save->write(-1, 1, 0xFF));
-    EXPECT_TRUE(save->write(6, 2, 0xBBAA));
+    EXPECT_FALSE(TestSaveWrites::writeBytes(*save, 7, std::vector<std::uint8_t>{0xFF, 0xFF}));
+    EXPECT_FALSE(TestSaveWrites::writeBytes(*save, -1, std::vector<std::uint8_t>{0xFF}));
+    EXPECT_TRUE(TestSaveWrites::writeBytes(*save, 6, std::vector<std::uint8_t>{0xAA, 0xBB}));
     EXPECT_EQ(readFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3, 4, 0, 0, 0xAA, 0xBB}));
 }
 

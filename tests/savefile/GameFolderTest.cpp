@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FileFaults.h"
+#include "GameFolderFixture.h"
 #include "SaveBuilder.h"
 #include "SpecialFiles.h"
 #include "TempDir.h"
@@ -21,14 +22,7 @@ TEST(GameFolder, GetsOneSeparatorAtTheEnd) {
     EXPECT_EQ(normaliseGameFolder(" x "), " x " + sep) << "nothing is trimmed";
 }
 
-class SlotList : public ::testing::Test {
-protected:
-    TempDir dir;
-    GameFolderBuilder game{dir.path()};
-    SaveSelection selection;
-
-    void check() { ASSERT_TRUE(checkGameFolder(selection, dir.typed())); }
-};
+using SlotList = GameFolderFixture;
 
 TEST_F(SlotList, CheckSetsTheFolderWhateverItFinds) {
     EXPECT_FALSE(checkGameFolder(selection, (dir.path() / "elsewhere").string()));

@@ -5,6 +5,7 @@
 
 #include "FileFaults.h"
 #include "SaveBuilder.h"
+#include "SaveWrites.h"
 #include "SpecialFiles.h"
 #include "TempDir.h"
 #include "backup/SlotBackup.h"
@@ -111,7 +112,7 @@ TEST(HeldHandle, LeavesTheGameFreeToOpenTheSave) {
         auto window = SaveFile::openForReading(save);
         ASSERT_TRUE(window);
         EXPECT_TRUE(ScopedSharingReadsOnly(save).holds());
-        EXPECT_FALSE(window->writeBytes(0, std::vector<std::uint8_t>{1})) << "the held handle cannot write";
+        EXPECT_FALSE(TestSaveWrites::writeBytes(*window, 0, std::vector<std::uint8_t>{1})) << "the held handle cannot write";
     }
     const auto writer = SaveFile::open(save);
     ASSERT_TRUE(writer);

@@ -180,6 +180,30 @@ TEST(TreasureScan, SeesValuesAtEveryPositionOfAWideStep) {
     }
 }
 
+// The walk's search hands on what it meets in batches: among many values
+// that open no row, a treasure or the stop at any place of a batch is still
+// seen, and nothing below the stop.
+TEST(TreasureScan, SeesEveryTreasureAmongManyValuesThatAreNone) {
+    constexpr std::uint16_t kNoTreasure = 942;  // within the treasures' codes, so the search meets it
+    for (std::int64_t shift = 0; shift < 70; ++shift) {
+        SaveBuilder save(4000, 0x11);
+        save.u16(100, kStop).u16(50, 929);
+        for (std::int64_t at = 200; at <= 3800 - 2 * shift; at += 2) save.u16(at, kNoTreasure);
+        std::vector<Row> expected;
+        for (std::size_t k = 0; k < kTreasures.size(); ++k) {
+            const auto at = static_cast<std::int32_t>(200 + 2 * (shift + 67 * static_cast<std::int64_t>(k)));
+            save.u16(at, static_cast<std::uint16_t>(kTreasures[k].code));
+            expected.push_back({kTreasures[k].name, at});
+        }
+        std::ranges::sort(expected, {}, &Row::offset);
+        for (const std::int64_t chunk : {kScanChunk, std::int64_t{97}}) {
+            const TreasureScan scan = scanTreasures(MemorySource(save.data()), 4000, chunk);
+            EXPECT_EQ(scan.status, TreasureScanStatus::Listed);
+            EXPECT_EQ(rowsOf(scan.rows), expected) << "shift " << shift << " chunk " << chunk;
+        }
+    }
+}
+
 class TreasureWriteTest : public ::testing::Test {
 protected:
     TempDir dir;
