@@ -53,7 +53,5 @@ CompendiumOutcome fillCompendium(const SaveSelection& selection) {
     const ByteWindow old = file->readWindow(0, *size);
     if (!old.holds(0, *size)) return CompendiumRefusal::CannotOpen;
     const std::vector<std::uint8_t> bytes(old.bytes().begin(), old.bytes().end());
-    // Windows replaces no file that is open: the lock then covers all but the rename.
-    if (!files::replacesOpenFiles()) file.reset();
-    return files::replaceWithBytes(filled(bytes), path) ? PatchResult::Written : PatchResult::WriteFailed;
+    return file->replaceWithBytes(filled(bytes)) ? PatchResult::Written : PatchResult::WriteFailed;
 }

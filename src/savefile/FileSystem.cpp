@@ -438,17 +438,22 @@ bool replaceWithCopy(const File& from, const Path& to) {
     });
 }
 
+namespace {
+auto writingAll(std::span<const std::uint8_t> bytes) {
+    return [bytes](int out) {
+        return !fail(Op::Write) && writeAll(out, 0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    };
+}
+}  // namespace
+
 bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to, bool* made) {
     if (made) *made = false;
-    return replaceBy(
-        to, -1,
-        [bytes](int out) {
-            return !fail(Op::Write) && writeAll(out, 0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        },
-        made);
+    return replaceBy(to, -1, writingAll(bytes), made);
 }
 
-bool replacesOpenFiles() { return renamesOverOpenFiles(); }
+bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to, File& held) {
+    return replaceBy(to, -1, writingAll(bytes), nullptr, &held.handle_);
+}
 
 bool replaceWithCopy(const Path& from, const Path& to) {
     const auto source = File::openForReading(from);

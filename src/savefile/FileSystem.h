@@ -155,6 +155,7 @@ public:
 private:
     friend bool replaceWithCopy(const File& from, const Path& to);
     friend bool replaceWithCopy(const File& from, const Path& to, File& held);
+    friend bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to, File& held);
     [[nodiscard]] bool lock(bool exclusive);
     File(int handle, std::int64_t sizeAtOpen, bool created)
         : handle_(handle), sizeAtOpen_(sizeAtOpen), created_(created) {}
@@ -177,12 +178,11 @@ private:
 // replaces no open file (Windows without renames of POSIX semantics, as on
 // FAT or before Windows 10), `held` is closed just before the rename instead.
 [[nodiscard]] bool replaceWithCopy(const File& from, const Path& to, File& held);
-// Whether a file may be replaced while a handle is open on it: POSIX systems
-// allow it, Windows refuses the rename.
-[[nodiscard]] bool replacesOpenFiles();
 // The same with `bytes` as the new content; `to` need not exist.
 // `made`, when given, tells whether the new file was created at all.
 [[nodiscard]] bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to, bool* made = nullptr);
+// The same while `held` keeps its writers' lock on `to`, as replaceWithCopy does.
+[[nodiscard]] bool replaceWithBytes(std::span<const std::uint8_t> bytes, const Path& to, File& held);
 
 // Told while a lock waits for another copy of the program, so that a window
 // goes on painting and shows that it waits. Called on the waiting thread.

@@ -82,9 +82,6 @@ std::optional<Path> realPath(const Path& path);
 std::optional<Path> handlePath(int fd);
 // Whether two parts of a path name the same entry (letter case counts where the file system says).
 bool samePart(const Path& a, const Path& b);
-// Whether renameOver succeeds onto a file some handle holds open, wherever
-// the system allows (Windows: only where it renames with POSIX semantics).
-bool renamesOverOpenFiles();
 bool syncFolder(const Path& folder);
 // The names of the entries of `dir` ("." and ".." left out); nullopt when
 // it cannot be listed whole.

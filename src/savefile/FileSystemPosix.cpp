@@ -215,8 +215,6 @@ std::optional<Path> handlePath(int fd) {
 
 bool samePart(const Path& a, const Path& b) { return a == b; }
 
-bool renamesOverOpenFiles() { return true; }
-
 // The rename is durable only once the folder that records it is on disk.
 bool syncFolder(const Path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

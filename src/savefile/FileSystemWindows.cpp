@@ -380,9 +380,6 @@ bool samePart(const Path& a, const Path& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-// What callers may plan on: where no rename by handle is had, MoveFileExW refuses an open target.
-bool renamesOverOpenFiles() { return false; }
-
 // The documentation promises no more for a folder: it cannot be flushed the
 // way a file is, and MOVEFILE_WRITE_THROUGH only waits for the move itself.
 bool syncFolder(const Path&) { return true; }

@@ -70,6 +70,10 @@ public:
     // Puts a copy of `from` in its place, its writers' lock kept through the
     // rename where the system allows (files::replaceWithCopy).
     [[nodiscard]] bool replaceWithCopyOf(const files::File& from) { return files::replaceWithCopy(from, path_, file_); }
+    // Puts `bytes` in its place as a whole new file, the lock kept the same way.
+    [[nodiscard]] bool replaceWithBytes(std::span<const std::uint8_t> bytes) {
+        return files::replaceWithBytes(bytes, path_, file_);
+    }
 
 private:
     SaveFile(files::File file, files::Path path) : file_(std::move(file)), path_(std::move(path)) {}

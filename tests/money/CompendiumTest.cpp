@@ -47,6 +47,24 @@ TEST_F(Compendium, CreatesAMissingFileAndGivesTheSameFileTwice) {
     EXPECT_EQ(readFileBytes(fame), once);
 }
 
+// A short file is replaced whole; another writer must not come in while
+// the new file takes its name.
+TEST_F(Compendium, NoOtherWriterComesInWhileAShortFileIsReplaced) {
+    SaveBuilder old(100, 0x5A);
+    old.writeTo(fame);
+    std::optional<bool> otherLocked;
+    {
+        files::testing::ScopedActionAt atRename(files::testing::Op::Rename, [&] {
+            auto other = SaveFile::open(fame);
+            otherLocked = other && other->lockForWriting();
+        });
+        ASSERT_EQ(fillCompendium(selection), PatchResult::Written);
+    }
+    ASSERT_TRUE(otherLocked.has_value()) << "the short file was renamed over";
+    EXPECT_FALSE(*otherLocked) << "another writer took Fame.dat during the rename";
+    EXPECT_EQ(readFileBytes(fame), filled(old.data()));
+}
+
 TEST_F(Compendium, FindsTheFileWhateverItsLetterCase) {
     SaveBuilder old(1500, 0xEE);
     old.writeTo(dir.path() / "FAME.DAT");
