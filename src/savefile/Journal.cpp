@@ -443,21 +443,29 @@ std::vector<RecoveryNote> recoverUnfinishedEdits(const SaveSelection& selection)
     std::vector<RecoveryNote> notes;
     const files::Path backups = paths::backupFolder(selection);
     const auto saves = paths::saveFolder(selection);
-    // Copies cut short: a backup's in Back-Up, a restore's in Save, a new
-    // compendium's in the game folder. Each goes once its save is held.
+    // Copies cut short: a backup's in Back-Up, a restore's in Save (the
+    // counterpart's too, where the copy the game reads is restored), a new
+    // compendium's beside Fame.dat. Each goes once its save is held.
+    const std::vector<files::Path> saveFolders = paths::saveFolders(selection);
+    std::vector<files::Path> compendiumFolders{paths::gameFolder(selection)};
+    if (const auto store = paths::storeFolder(selection)) compendiumFolders.push_back(*store);
     std::set<std::string> strays;
-    for (const auto& folder : {std::optional(backups), saves, std::optional(paths::gameFolder(selection))}) {
-        if (!folder) continue;
-        for (const std::string& name : files::foldedChildNames(*folder).value_or(std::set<std::string>{}))
+    std::vector<files::Path> swept{backups};
+    swept.insert(swept.end(), saveFolders.begin(), saveFolders.end());
+    swept.insert(swept.end(), compendiumFolders.begin(), compendiumFolders.end());
+    for (const files::Path& folder : swept) {
+        for (const std::string& name : files::foldedChildNames(folder).value_or(std::set<std::string>{}))
             if (auto target = strayCopyTarget(name)) strays.insert(*target);
     }
     for (const std::string& target : strays) {
         const bool compendium = target == files::foldAsciiCase(paths::kCompendium);
         if (!compendium && !saves) continue;
-        const SaveHold hold = compendium ? SaveHold{} : holdSave(files::childPath(*saves, target), HoldFor::Replacing);
+        SaveSelection slot = selection;
+        slot.SaveFileName = target;
+        const SaveHold hold = compendium ? SaveHold{} : holdSave(paths::savePath(slot), HoldFor::Replacing);
         if (hold.recovery == Recovery::Busy) continue;
         removeStrayCopies(backups, target);
-        removeStrayCopies(compendium ? paths::gameFolder(selection) : *saves, target);
+        for (const files::Path& folder : compendium ? compendiumFolders : saveFolders) removeStrayCopies(folder, target);
     }
     // A history copy cut short, "<slot>-<time>.sav.<hex>.partial", goes once
     // that slot's save is held.

@@ -163,6 +163,22 @@ TEST_F(Store, JournalsLieInTheCounterpartAndOneFromBeforeItIsStillPlayedBack) {
     EXPECT_FALSE(fs::exists(store / "Back-Up" / "3.sav.journal"));
 }
 
+// A restore of the copy the game reads, cut short, leaves its half-made copy
+// beside it in the counterpart's Save; the check sweeps it there as in the game folder's.
+TEST_F(Store, CopiesCutShortAreSweptFromTheCounterpartToo) {
+    const fs::path strays[] = {store / "Save" / "2.sav.0123456789abcdef.partial",
+                               real / "Save" / "3.sav.fedcba9876543210.partial",
+                               store / "Fame.dat.00000000000000aa.partial"};
+    for (const fs::path& stray : strays) SaveBuilder(40, 0x77).writeTo(stray);
+    const fs::path kept = store / "Save" / "2.sav.partial";  // not a name the program makes
+    SaveBuilder(40, 0x78).writeTo(kept);
+    check();
+    EXPECT_TRUE(recoverUnfinishedEdits(selection).empty());
+    for (const fs::path& stray : strays) EXPECT_FALSE(fs::exists(stray)) << stray;
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(readFileBytes(store / "Save" / "2.sav"), save(2222).data());
+}
+
 // What Windows does at the game's first write in a protected folder: a save
 // that stands only in a folder the player may not write is copied into the
 // counterpart first, and the copy is what the editor changes.
