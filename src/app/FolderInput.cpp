@@ -166,13 +166,7 @@ public:
         view_->setAccessibleName(box->accessibleName() + QStringLiteral(" 子目录"));
         view_->setModel(model_);
         view_->setUniformItemSizes(true);
-        view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view_->setSelectionMode(QAbstractItemView::SingleSelection);
-        view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        for (QWidget* part : {static_cast<QWidget*>(view_), view_->viewport(),
-                              static_cast<QWidget*>(view_->verticalScrollBar())})
-            part->setFocusPolicy(Qt::NoFocus);
-        view_->hide();
+        prepareListUnder(view_);
         connect(view_, &QListView::clicked, this, &FolderList::take);
         connect(box, &QLineEdit::textEdited, this, &FolderList::follow);
         connect(box, &QLineEdit::textChanged, this, &FolderList::textChanged);
@@ -248,39 +242,17 @@ private:
     // listing is still on its way), the list is out of sight.
     void refresh() {
         if (!view_) return;
-        // Every property the box's, not the item views' own font (Wine gives
-        // those the system's icon title font, which may lack Chinese).
-        QFont font = box_->font();
-        font.setResolveMask(QFont::AllPropertiesResolved);
-        view_->setFont(font);
-        const int rowHeight = fitRows();
+        const int rowHeight = fitToBoxFont(box_, view_);
+        if (model_->setRowSize({box_->width(), rowHeight})) view_->doItemsLayout();
         model_->match(box_->text());
         const int rows = model_->rowCount();
         if (rows == 0 || !wanted_ || !box_->hasFocus() || !window_->isActiveWindow()) {
             setShown(false);
             return;
         }
-        const QPoint under = box_->mapTo(window_, QPoint(0, box_->height()));
-        const int frame = 2 * view_->frameWidth();
-        const int room = std::max(1, (window_->height() - under.y() - frame) / rowHeight);
-        view_->setGeometry(under.x(), under.y(), box_->width(), std::min({rows, kCompletionRows, room}) * rowHeight + frame);
-        view_->raise();
+        const int left = box_->mapTo(window_, QPoint(0, 0)).x();
+        placeUnder(box_, view_, left, box_->width(), rows, kCompletionRows, rowHeight);
         setShown(true);
-    }
-
-    // The height of a row of Chinese text in the list's font, whatever the
-    // rows hold, so no row is cut and the list is as high as its rows.
-    int fitRows() {
-        QStyleOptionViewItem option;
-        option.initFrom(view_);
-        option.font = view_->font();
-        option.fontMetrics = QFontMetrics(option.font);
-        option.features = QStyleOptionViewItem::HasDisplay;
-        option.text = QStringLiteral("游戏目录Ag");
-        const QSize chinese = view_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view_);
-        const int height = std::max(1, chinese.height());
-        if (model_->setRowSize({box_->width(), height})) view_->doItemsLayout();
-        return height;
     }
 
     bool isOpen() const { return view_ && view_->isVisible(); }
@@ -458,6 +430,37 @@ void attach(QWidget* window, QLineEdit* box) {
     window->installEventFilter(filler);
     // Text boxes take text drops themselves, and would paste a dropped file's address.
     for (QLineEdit* edit : window->findChildren<QLineEdit*>()) edit->installEventFilter(filler);
+}
+
+void prepareListUnder(QAbstractItemView* view) {
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (QWidget* part : {static_cast<QWidget*>(view), view->viewport(), static_cast<QWidget*>(view->verticalScrollBar())})
+        part->setFocusPolicy(Qt::NoFocus);
+    view->hide();
+}
+
+int fitToBoxFont(const QLineEdit* box, QAbstractItemView* view) {
+    QFont font = box->font();
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    view->setFont(font);
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = font;
+    option.fontMetrics = QFontMetrics(font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("游戏目录Ag");
+    return std::max(1, view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).height());
+}
+
+void placeUnder(const QLineEdit* box, QAbstractItemView* view, int left, int width, int rows, int most, int rowHeight) {
+    QWidget* window = box->window();
+    const QPoint under = box->mapTo(window, QPoint(0, box->height()));
+    const int frame = 2 * view->frameWidth();
+    const int room = std::max(1, (window->height() - under.y() - frame) / rowHeight);
+    view->setGeometry(left, under.y(), width, std::min({rows, most, room}) * rowHeight + frame);
+    view->raise();
 }
 
 void fillAndCheck(QLineEdit* box, QAbstractButton* check, const QString& path) {

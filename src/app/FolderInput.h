@@ -7,6 +7,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QLineEdit;
 class QWidget;
 
@@ -34,5 +35,19 @@ void attach(QWidget* window, QLineEdit* box);
 // Fills `box` with the folder of `path` and presses `check`, as a player
 // would after typing it.
 void fillAndCheck(QLineEdit* box, QAbstractButton* check, const QString& path);
+
+// The lists that open under the folder box (the completion list, the recent
+// and found folders): one that never takes the focus from the box, one row
+// selected at a time, hidden until shown.
+void prepareListUnder(QAbstractItemView* view);
+// Gives `view` every property of the box's font, not the item views' own
+// (Wine gives those the system's icon title font, which may lack Chinese),
+// and returns the height of a row of Chinese text in it, whatever the rows
+// hold, so no row is cut and the list is as high as its rows.
+[[nodiscard]] int fitToBoxFont(const QLineEdit* box, QAbstractItemView* view);
+// Puts `view` under `box` at `left` (in its window), `width` wide, as high as
+// `rows` rows of `rowHeight`, no more than `most` and no lower than the
+// window, and raises it.
+void placeUnder(const QLineEdit* box, QAbstractItemView* view, int left, int width, int rows, int most, int rowHeight);
 
 }  // namespace folderinput

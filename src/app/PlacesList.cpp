@@ -4,11 +4,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionViewItem>
 #include <algorithm>
 
+#include "app/FolderInput.h"
 #include "app/GamePlaces.h"
 #include "ui/Messages.h"
 #include "ui/Twips.h"
@@ -32,12 +31,7 @@ PlacesList::PlacesList(QLineEdit* box, GamePlaces* places, std::function<void(co
     view_->setAccessibleName(box->accessibleName() + QStringLiteral(" 最近和找到的目录"));
     view_->setTextElideMode(Qt::ElideMiddle);
     view_->setUniformItemSizes(true);
-    view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (QWidget* part : {static_cast<QWidget*>(view_), view_->viewport(),
-                          static_cast<QWidget*>(view_->verticalScrollBar())})
-        part->setFocusPolicy(Qt::NoFocus);
-    view_->hide();
+    folderinput::prepareListUnder(view_);
     connect(view_, &QListWidget::itemClicked, this, &PlacesList::take);
     connect(box, &QLineEdit::textEdited, this, &PlacesList::close);
     const auto refill = [this] { if (isOpen()) fill(); };
@@ -100,26 +94,12 @@ void PlacesList::fill() {
 }
 
 void PlacesList::place() {
-    QWidget* window = box_->window();
-    QFont font = box_->font();
-    font.setResolveMask(QFont::AllPropertiesResolved);
-    view_->setFont(font);
-    QStyleOptionViewItem option;
-    option.initFrom(view_);
-    option.font = font;
-    option.fontMetrics = QFontMetrics(font);
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = QStringLiteral("游戏目录Ag");
-    const int rowHeight = std::max(1, view_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, view_).height());
+    const int rowHeight = folderinput::fitToBoxFont(box_, view_);
     for (int i = 0; i < view_->count(); ++i) view_->item(i)->setSizeHint({1, rowHeight});
     // Wider than the box: the rows are whole paths.
-    const QPoint under = box_->mapTo(window, QPoint(0, box_->height()));
-    const int left = box_->parentWidget()->mapTo(window, QPoint(twips(kMargin), 0)).x();
+    const int left = box_->parentWidget()->mapTo(box_->window(), QPoint(twips(kMargin), 0)).x();
     const int width = box_->parentWidget()->width() - 2 * twips(kMargin);
-    const int frame = 2 * view_->frameWidth();
-    const int room = std::max(1, (window->height() - under.y() - frame) / rowHeight);
-    view_->setGeometry(left, under.y(), width, std::min({view_->count(), kRows, room}) * rowHeight + frame);
-    view_->raise();
+    folderinput::placeUnder(box_, view_, left, width, view_->count(), kRows, rowHeight);
     view_->show();
 }
 
