@@ -36,10 +36,12 @@ slot=$EDITED_SLOT
 
 work=$(mktemp -d)
 xvfb_pid=""
+store=""  # the VirtualStore counterpart planted below, inside the prefix: the counterpart of $work holds it
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
+  if [ -n "$store" ]; then rm -rf "$(dirname "$store")"; fi
 }
 trap cleanup EXIT
 
@@ -92,6 +94,8 @@ logfont() {  # logfont FACE: the LOGFONTW's bytes as a .reg hex list
   for metric in MessageFont CaptionFont SmCaptionFont; do
     printf '"%s"=hex:%s\r\n' "$metric" "$(logfont "WenQuanYi Micro Hei")"
   done
+  # Each session starts as a first run: no recent folders from an earlier one.
+  printf '\r\n[-HKEY_CURRENT_USER\\Software\\save-editor]\r\n'
 } >"$work/font.reg"
 timeout 60 "$wine" regedit /S "$(printf '%s' "$work/font.reg" | sed 's|^|Z:|; s|/|\\|g')"
 timeout 60 "$wineserver" -w
