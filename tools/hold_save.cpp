@@ -4,9 +4,6 @@
 //   hold-save SAVE STOP: opens SAVE, prints "held", and keeps it open until a
 //   file STOP appears (two minutes at most); then reads the save's first
 //   bytes through the same handle and prints them, to show it still works.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <shellapi.h>
 

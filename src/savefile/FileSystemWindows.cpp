@@ -1,12 +1,6 @@
 // The file layer on Windows: wide names in their long form, handles asked
 // what they are, reads and writes at an offset, and replacements that keep
 // what Windows keeps of a file.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
