@@ -8,7 +8,6 @@
 
 #include "locate/RecentFolders.h"
 #include "savefile/GameFolder.h"
-#include "savefile/VirtualStore.h"
 #include "ui/WindowKit.h"
 
 namespace {
@@ -25,13 +24,6 @@ QStringList qt(const std::vector<std::string>& list) {
     QStringList out;
     for (const std::string& s : list) out << kit::fromUtf8(s);
     return out;
-}
-
-// The folder check's test, without its side effects.
-bool passesCheck(const QString& folder) {
-    SaveSelection there{normaliseGameFolder(folder.toStdString()), {}, 0};
-    if (const auto store = virtualstore::storeFor(paths::gameFolder(there))) there.StoreFolder = files::utf8FromPath(*store);
-    return paths::saveFolder(there).has_value();
 }
 
 }  // namespace
@@ -117,7 +109,7 @@ void GamePlaces::checkRecent() {
     if (folders.isEmpty()) return;
     QThread* thread = QThread::create([this, folders] {
         for (const QString& folder : folders) {
-            const bool passes = passesCheck(folder);
+            const bool passes = wouldPassCheck(folder.toStdString());
             QMetaObject::invokeMethod(this, [this, folder, passes] {
                 failing_.removeAll(folder);
                 if (!passes) failing_ << folder;

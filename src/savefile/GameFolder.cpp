@@ -13,14 +13,30 @@ std::string normaliseGameFolder(std::string_view typed) {
     return folder;
 }
 
-bool checkGameFolder(SaveSelection& selection, std::string_view typed) {
+namespace {
+
+// The game folder and its counterpart in use as the check finds them.
+void findFolders(SaveSelection& selection, std::string_view typed) {
     selection.GameFolder = normaliseGameFolder(typed);
-    files::confineWritesBeneath(paths::gameFolder(selection));
     const auto store = virtualstore::storeFor(paths::gameFolder(selection));
     selection.StoreFolder = store ? files::utf8FromPath(*store) : std::string();
+}
+
+}  // namespace
+
+bool checkGameFolder(SaveSelection& selection, std::string_view typed) {
+    findFolders(selection, typed);
+    files::confineWritesBeneath(paths::gameFolder(selection));
+    const auto store = paths::storeFolder(selection);
     if (store) files::confineWritesBeneath(*store);
     journalsGoUnder(paths::gameFolder(selection), store);
     return paths::saveFolder(selection).has_value();
+}
+
+bool wouldPassCheck(std::string_view typed) {
+    SaveSelection there;
+    findFolders(there, typed);
+    return paths::saveFolder(there).has_value();
 }
 
 std::vector<int> listSlots(const SaveSelection& selection) {

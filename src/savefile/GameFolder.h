@@ -18,6 +18,9 @@ inline constexpr int kSlotCount = 99;  // slots 0 to 98
 // the folder holds a save folder (a file of that name counts too, as on the
 // game's platform). From then on nothing is written outside that folder.
 [[nodiscard]] bool checkGameFolder(SaveSelection& selection, std::string_view typed);
+// Whether the check would pass for `typed`, with none of its side effects
+// (no SaveSelection changed, no confinement of writes): for folders only offered.
+[[nodiscard]] bool wouldPassCheck(std::string_view typed);
 
 // The slot numbers whose save file exists, ascending. A save folder that may
 // be searched but not listed is asked for each of the names in turn.
