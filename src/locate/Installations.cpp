@@ -1,7 +1,5 @@
 #include "locate/Installations.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -47,14 +45,12 @@ bool holdsCompendium(const std::optional<Path>& game) {
     return fame && files::isRegularFile(*fame);
 }
 
+// Through the file layer, as every other read: long paths, and no link opened.
 std::string readSmallFile(const Path& file) {
-    if (!files::isRegularFile(file)) return {};
-    std::ifstream in(file, std::ios::binary);
-    std::string text;
-    text.resize(vdf::kMaxText);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
+    const auto opened = files::File::openForReading(file);
+    if (!opened) return {};
+    const std::vector<std::uint8_t> bytes = opened->readUpTo(0, static_cast<std::int64_t>(vdf::kMaxText));
+    return {bytes.begin(), bytes.end()};
 }
 
 // drive_c, and the Program Files folders in it.
